@@ -1,0 +1,38 @@
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "run.h"
+
+namespace {
+
+bool writeToStdout(void*, std::span<const std::string_view> pieces) {
+  iovec vec[Output::capacity];
+  int count = 0;
+  for (std::string_view piece : pieces)
+    vec[count++] = {const_cast<char*>(piece.data()), piece.size()};
+  iovec* next = vec;
+  while (count > 0) {
+    // A closed pipe never returns here: SIGPIPE, left at its default, ends the process.
+    const ssize_t written = writev(STDOUT_FILENO, next, count);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    std::size_t left = static_cast<std::size_t>(written);
+    for (; count > 0 && left >= next->iov_len; --count, ++next)
+      left -= next->iov_len;
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+Output out{writeToStdout};
+
+} // namespace
+
+int main(int argc, char* argv[]) { _exit(run(argc, argv, out)); }
