@@ -7,12 +7,12 @@
 
 namespace {
 
-bool writeToStdout(void*, std::span<const std::string_view> pieces) {
+bool writeToStdout(void *, std::span<const std::string_view> pieces) {
   iovec vec[Output::capacity];
   int count = 0;
   for (std::string_view piece : pieces)
-    vec[count++] = {const_cast<char*>(piece.data()), piece.size()};
-  iovec* next = vec;
+    vec[count++] = {const_cast<char *>(piece.data()), piece.size()};
+  iovec *next = vec;
   while (count > 0) {
     // A closed pipe never returns here: SIGPIPE, left at its default, ends the process.
     const ssize_t written = writev(STDOUT_FILENO, next, count);
@@ -24,7 +24,7 @@ bool writeToStdout(void*, std::span<const std::string_view> pieces) {
     for (; count > 0 && left >= next->iov_len; --count, ++next)
       left -= next->iov_len;
     if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_base = static_cast<char *>(next->iov_base) + left;
       next->iov_len -= left;
     }
   }
@@ -35,4 +35,4 @@ Output out{writeToStdout};
 
 } // namespace
 
-int main(int argc, char* argv[]) { _exit(run(argc, argv, out)); }
+int main(int argc, char *argv[]) { _exit(run(argc, argv, out)); }

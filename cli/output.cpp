@@ -1,6 +1,6 @@
 #include "output.h"
 
-void put(Output& out, std::string_view bytes) {
+void put(Output &out, std::string_view bytes) {
   if (bytes.empty())
     return;
   if (out.count == Output::capacity)
@@ -8,7 +8,7 @@ void put(Output& out, std::string_view bytes) {
   out.pending[out.count++] = bytes;
 }
 
-bool flush(Output& out) {
+bool flush(Output &out) {
   if (out.count > 0 && !out.failed)
     out.failed = !out.drain(out.context, std::span(out.pending.data(), out.count));
   out.count = 0;

@@ -13,8 +13,8 @@ struct Output {
   static constexpr std::size_t capacity = 64;
 
   // Writes every piece, in order; false when they could not all be written.
-  bool (*drain)(void* context, std::span<const std::string_view> pieces);
-  void* context = nullptr;
+  bool (*drain)(void *context, std::span<const std::string_view> pieces);
+  void *context = nullptr;
   std::size_t count = 0;
   // Once a drain has failed, later output is dropped and flush reports the failure.
   bool failed = false;
@@ -22,7 +22,7 @@ struct Output {
 };
 
 // Appends bytes after everything put so far; drains first when the list is full.
-void put(Output& out, std::string_view bytes);
+void put(Output &out, std::string_view bytes);
 
 // Drains everything pending; true when every drain of this output has succeeded.
-bool flush(Output& out);
+bool flush(Output &out);

@@ -6,17 +6,17 @@
 
 namespace {
 
-int finish(Output& out, int status) { return flush(out) ? status : 1; }
+int finish(Output &out, int status) { return flush(out) ? status : 1; }
 
-int showUsage(Output& out) {
+int showUsage(Output &out) {
   put(out, "== Supported Emoji ==\n");
   put(out, emojiCodeMap.listing);
   return finish(out, 0);
 }
 
-void printCompletionList(Output& out) { put(out, emojiCodeMap.names); }
+void printCompletionList(Output &out) { put(out, emojiCodeMap.names); }
 
-int writeLine(Output& out, std::string_view value) {
+int writeLine(Output &out, std::string_view value) {
   put(out, value);
   put(out, "\n");
   return finish(out, 0);
@@ -27,13 +27,13 @@ constexpr std::size_t maxKeySize = 38;
 
 } // namespace
 
-int run(int argc, const char* const argv[], Output& out) {
+int run(int argc, const char *const argv[], Output &out) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
 
-  const CodeMap& allEmoji = emojiCodeMap;
+  const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
-  const char* searchText = argv[0];
+  const char *searchText = argv[0];
   // The scan starts at the invocation name, which is the search text when no other word is given.
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];

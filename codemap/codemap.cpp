@@ -34,7 +34,7 @@ static_assert(wellFormed(), "table rows must be \":name:\" keys in strictly asce
 
 constexpr std::size_t listingSize = [] {
   std::size_t size = 0;
-  for (const Row& row : rows)
+  for (const Row &row : rows)
     size += row.key.size() + 1 + row.value.size() + 1;
   return size;
 }();
@@ -42,12 +42,13 @@ static_assert(listingSize <= UINT16_MAX, "slot offsets are 16 bits");
 
 constexpr std::size_t namesSize = [] {
   std::size_t size = 0;
-  for (const Row& row : rows)
+  for (const Row &row : rows)
     size += row.key.size() - 2 + 1;
   return size;
 }();
 
-template <std::size_t N> constexpr void append(std::array<char, N>& text, std::size_t& at, std::string_view bytes) {
+template <std::size_t N>
+constexpr void append(std::array<char, N> &text, std::size_t &at, std::string_view bytes) {
   for (char c : bytes)
     text[at++] = c;
 }
@@ -56,7 +57,7 @@ template <std::size_t N> constexpr void append(std::array<char, N>& text, std::s
 constexpr std::array<char, listingSize + 1> listingText = [] {
   std::array<char, listingSize + 1> text{};
   std::size_t at = 0;
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     append(text, at, row.key);
     append(text, at, " ");
     append(text, at, row.value);
@@ -68,7 +69,7 @@ constexpr std::array<char, listingSize + 1> listingText = [] {
 constexpr std::array<char, namesSize> namesText = [] {
   std::array<char, namesSize> text{};
   std::size_t at = 0;
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     append(text, at, nameOf(row.key));
     append(text, at, " ");
   }
@@ -115,7 +116,7 @@ constexpr std::array<std::uint16_t, indexSize> indexTable = [] {
 constinit const CodeMap emojiCodeMap = {
     {listingText.data(), listingSize}, {namesText.data(), namesSize}, slotTable, indexTable};
 
-std::optional<std::string_view> find(const CodeMap& map, std::string_view key) {
+std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   const std::size_t mask = map.index.size() - 1;
   for (std::size_t h = hash(key) & mask;; h = (h + 1) & mask) {
     const std::uint16_t i = map.index[h];
@@ -127,16 +128,16 @@ std::optional<std::string_view> find(const CodeMap& map, std::string_view key) {
   }
 }
 
-std::optional<Entry> findContaining(const CodeMap& map, const char* text) {
+std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
   // One vectorised scan of the whole listing, rather than one search per key; a hit counts only
   // when it lies wholly inside a key, and the first such hit belongs to the first such entry.
-  const char* listing = map.listing.data();
+  const char *listing = map.listing.data();
   const std::size_t textSize = std::strlen(text);
-  for (const char* hit = std::strstr(listing, text); hit; hit = std::strstr(hit + 1, text)) {
+  for (const char *hit = std::strstr(listing, text); hit; hit = std::strstr(hit + 1, text)) {
     const std::size_t at = static_cast<std::size_t>(hit - listing);
     const auto line =
         std::upper_bound(map.slots.begin(), map.slots.end(), at,
-                         [](std::size_t offset, const Slot& slot) { return offset < slot.at; }) -
+                         [](std::size_t offset, const Slot &slot) { return offset < slot.at; }) -
         1;
     if (at + textSize <= std::size_t{line->at} + line->keySize)
       return entryAt(map, static_cast<std::size_t>(line - map.slots.begin()));

@@ -38,21 +38,21 @@ extern const CodeMap emojiCodeMap;
 
 // The value stored under exactly `key` (byte-wise, colons included), or nullopt when no entry has
 // that key. A present entry may hold an empty value.
-std::optional<std::string_view> find(const CodeMap& map, std::string_view key);
+std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
 // nullopt when none does. `text` ends at its NUL byte; the empty text matches the first entry.
-std::optional<Entry> findContaining(const CodeMap& map, const char* text);
+std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 
-inline Entry entryAt(const CodeMap& map, std::size_t i) {
-  const Slot& slot = map.slots[i];
-  const char* key = map.listing.data() + slot.at;
+inline Entry entryAt(const CodeMap &map, std::size_t i) {
+  const Slot &slot = map.slots[i];
+  const char *key = map.listing.data() + slot.at;
   return {{key, slot.keySize}, {key + slot.keySize + 1, slot.valueSize}};
 }
 
 // Calls visit(entry) once for every entry, in ascending byte order of the name (the table's own
 // order, the same on every run), until visit returns false.
-template <class Visit> void walk(const CodeMap& map, Visit visit) {
+template <class Visit> void walk(const CodeMap &map, Visit visit) {
   for (std::size_t i = 0; i < map.slots.size(); ++i)
     if (!visit(entryAt(map, i)))
       return;

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Runs the built executable with chosen argument vectors and checks its bytes, status and silence.
+
+Usage: blackbox.py EMOJI [EMULATOR ARGS...]   (an emulator such as qemu-arm runs cross builds)
+"""
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+EMOJI = None
+EMULATOR = []
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+
+
+def names():
+    with open(os.path.join(DATA, "rows.txt")) as f:
+        return sorted((l.split()[0] for l in f if not l.startswith("#")), key=str.encode)
+
+
+def run(argv, **kw):
+    """Starts the tool with exactly argv (element 0 included) and gives (status, stdout, stderr)."""
+    if EMULATOR:
+        command = EMULATOR + ["-0", argv[0], EMOJI] + argv[1:]
+        executable = None
+    else:
+        command, executable = argv, EMOJI
+    p = subprocess.run(command, executable=executable, stdin=subprocess.DEVNULL,
+                       stdout=kw.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE, **kw)
+    return p.returncode, p.stdout, p.stderr
+
+
+SMILE = "\U0001F604\n".encode()
+THUMBS = "\U0001F44D\n".encode()
+KISSING_SMILING = "\U0001F619\n".encode()
+
+
+class Lookups(unittest.TestCase):
+    def test_cases(self):
+        words = " ".join(names()).encode() + b" "
+        usage = None
+        cases = [
+            (["emoji"], 0, "usage"),
+            (["emoji", "-help"], 0, "usage"),
+            (["emoji", "--help", "smile"], 0, "usage"),
+            (["emoji", "say-help"], 0, "usage"),
+            (["emoji", "-h"], 1, b""),
+            (["emoji", "-HELP"], 1, b""),
+            (["emoji", "smile", "-help"], 1, b""),
+            (["emoji", "smile"], 0, SMILE),
+            (["emoji", ":smile:"], 0, SMILE),
+            (["emoji", ":smile"], 1, b""),
+            (["emoji", "smile:"], 1, b""),
+            (["emoji", "-a", ":smile"], 0, SMILE),
+            (["emoji", "Smile"], 1, b""),
+            (["emoji", "octocat"], 0, b"\n"),
+            (["emoji", "one"], 0, "1\uFE0F\u20E3\n".encode()),
+            (["emoji", "kosovo"], 0, "\U0001F1FD\U0001F1F0\n".encode()),
+            (["emoji", "smile", "joy"], 0, "\U0001F602\n".encode()),
+            (["emoji", "-a", "smi"], 0, KISSING_SMILING),
+            (["emoji", "smi", "-a"], 0, KISSING_SMILING),
+            (["emoji", "-a"], 1, b""),
+            (["smile", "-a"], 0, SMILE),
+            (["/usr/local/bin/smile"], 0, "usage"),
+            (["smile", "-completion-list"], 0, words + SMILE),
+            (["emoji", "-completion-list"], 1, words),
+            (["emoji", "-completion-list", "-completion-list"], 1, words + words),
+            (["emoji", "-completion-list", "smile"], 0, words + SMILE),
+            (["emoji", "smile", "-completion-list", "-a"], 0, words + SMILE),
+            (["emoji", ""], 1, b""),
+            (["emoji", "-a", ""], 0, THUMBS),
+            (["emoji", ":"], 1, b""),
+            (["emoji", "::"], 1, b""),
+            (["emoji", "-a", ":"], 0, THUMBS),
+            (["emoji", "-a", "::"], 1, b""),
+            (["emoji", "\xff\xfe"], 1, b""),
+        ]
+        for argv, status, out in cases:
+            with self.subTest(argv=argv):
+                got = run(argv)
+                if out == "usage":
+                    usage = usage or got[1]
+                    out = usage
+                self.assertEqual(got, (status, out, b""))
+
+    def test_usage_listing_lists_every_name_with_its_value(self):
+        status, out, err = run(["emoji"])
+        self.assertEqual((status, err), (0, b""))
+        lines = out.split(b"\n")
+        self.assertEqual(lines[0], b"== Supported Emoji ==")
+        self.assertEqual(lines[-1], b"")
+        body = lines[1:-1]
+        self.assertEqual([l.split(b" ", 1)[0] for l in body], [b":%s:" % n.encode() for n in names()])
+        self.assertIn(b":smile: " + SMILE[:-1], body)
+        self.assertIn(b":octocat: ", body)
+        for line in body[::97]:
+            key, value = line.split(b" ", 1)
+            self.assertEqual(run(["emoji", key.decode()])[1], value + b"\n")
+
+
+class Output(unittest.TestCase):
+    def test_broken_pipe_ends_by_sigpipe_silently(self):
+        for argv in (["emoji"], ["emoji", "smile"], ["emoji", "-completion-list"]):
+            with self.subTest(argv=argv):
+                r, w = os.pipe()
+                os.close(r)
+                try:
+                    status, _, err = run(argv, stdout=w)
+                finally:
+                    os.close(w)
+                self.assertEqual((status, err), (-signal.SIGPIPE, b""))
+
+    def test_full_device_is_a_failure(self):
+        for argv in (["emoji"], ["emoji", "smile"], ["emoji", "-a", "smi"], ["emoji", "-completion-list", "x"]):
+            with self.subTest(argv=argv), open("/dev/full", "wb") as full:
+                self.assertEqual(run(argv, stdout=full), (1, None, b""))
+
+    def test_closed_stdout_is_a_failure(self):
+        for argv in (["emoji"], ["emoji", "smile"]):
+            with self.subTest(argv=argv):
+                self.assertEqual(run(argv, stdout=None, preexec_fn=lambda: os.close(1)), (1, None, b""))
+
+    def test_nothing_found_writes_nothing_even_to_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            self.assertEqual(run(["emoji", "nothing"], stdout=full), (1, None, b""))
+
+
+if __name__ == "__main__":
+    EMOJI = os.path.abspath(sys.argv[1])
+    EMULATOR = sys.argv[2:]
+    unittest.main(argv=sys.argv[:1], verbosity=1)
