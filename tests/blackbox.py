@@ -74,7 +74,6 @@ class Lookups(unittest.TestCase):
             (["emoji", "::"], 1, b""),
             (["emoji", "-a", ":"], 0, THUMBS),
             (["emoji", "-a", "::"], 1, b""),
-            (["emoji", "\xff\xfe"], 1, b""),
         ]
         for argv, status, out in cases:
             with self.subTest(argv=argv):
@@ -124,6 +123,55 @@ class Output(unittest.TestCase):
     def test_nothing_found_writes_nothing_even_to_a_full_device(self):
         with open("/dev/full", "wb") as full:
             self.assertEqual(run(["emoji", "nothing"], stdout=full), (1, None, b""))
+
+
+class Hostile(unittest.TestCase):
+    """Input and output states a caller can hand the tool: none may crash it or make it lie."""
+
+    def test_longest_word_linux_passes(self):
+        word = b"a" * (128 * 1024 - 1)
+        for argv in ([b"emoji", word], [b"emoji", b"-a", word], [b"emoji", b":" + word[1:]], [word, b"-a"]):
+            with self.subTest(argv=[a[:8] for a in argv]):
+                self.assertEqual(run(argv), (1, b"", b""))
+
+    def test_as_many_arguments_as_the_system_allows(self):
+        environment = sum(len(k) + len(v) + 2 + 8 for k, v in os.environb.items())
+        room = os.sysconf("SC_ARG_MAX") - environment - 64 * 1024
+        count = room // (len(b"smile") + 1 + 8)
+        argv = [b"emoji"] + [b"-a", b"joy"] * (count // 2 - 1) + [b"smile"]
+        self.assertEqual(run(argv), (0, SMILE, b""))
+
+    def test_words_that_are_not_utf8(self):
+        for word in (b"\xff\xfe", b"\xc3", b"\xed\xa0\x80", b"\xc0\xaf", b"\xf0\x9f\x98", b":\x80:"):
+            for argv in ([b"emoji", word], [b"emoji", b"-a", word]):
+                with self.subTest(argv=argv):
+                    self.assertEqual(run(argv), (1, b"", b""))
+
+    def test_empty_words(self):
+        self.assertEqual(run([b"", b""]), (1, b"", b""))
+        self.assertEqual(run([b"", b"", b"-a"]), (0, THUMBS, b""))
+        self.assertEqual(run([b"emoji", b"", b"smile", b""]), (1, b"", b""))
+
+    def test_reader_leaving_early_ends_by_sigpipe(self):
+        # Far more than a pipe holds, so the tool is still writing when the reader goes.
+        argv = ["emoji"] + ["-completion-list"] * 64 + ["smile"]
+        command = EMULATOR + ["-0", argv[0], EMOJI] + argv[1:] if EMULATOR else [EMOJI] + argv[1:]
+        p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdout.read(100)
+        p.stdout.close()
+        err = p.stderr.read()
+        self.assertEqual((p.wait(), err), (-signal.SIGPIPE, b""))
+
+    def test_regular_file(self):
+        import tempfile
+        for argv, status, expected in ((["emoji", "smile"], 0, SMILE), (["emoji", "-completion-list"], 1, None)):
+            with self.subTest(argv=argv), tempfile.TemporaryFile() as f:
+                self.assertEqual(run(argv, stdout=f), (status, None, b""))
+                f.seek(0)
+                data = f.read()
+                if expected is None:
+                    expected = run(argv)[1]
+                self.assertEqual(data, expected)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,75 @@
+// libFuzzer target: the input, split at NUL bytes, is an argument vector (element 0 included) for
+// one in-process run; the checks are what must hold for every argument vector.
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/run.h"
+#include "codemap/codemap.h"
+
+namespace {
+
+bool capture(void *context, std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces)
+    static_cast<std::string *>(context)->append(piece);
+  return true;
+}
+
+const std::set<std::string_view> &tableValues() {
+  static const std::set<std::string_view> values = [] {
+    std::set<std::string_view> all;
+    walk(emojiCodeMap, [&](const Entry &e) { return all.insert(e.value), true; });
+    return all;
+  }();
+  return values;
+}
+
+void check(bool holds) {
+  if (!holds)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<std::string> words;
+  if (size > 0) {
+    words.emplace_back();
+    for (std::size_t i = 0; i < size; ++i)
+      if (data[i] == 0)
+        words.emplace_back();
+      else
+        words.back() += static_cast<char>(data[i]);
+  }
+  std::vector<const char *> argv;
+  for (const std::string &word : words)
+    argv.push_back(word.c_str());
+
+  std::string written;
+  Output out{capture, &written};
+  const int status = run(static_cast<int>(argv.size()), argv.data(), out);
+  check(status == 0 || status == 1);
+
+  const std::string_view text = written;
+  if (argv.size() < 2 || std::string_view(argv[1]).ends_with("-help")) {
+    check(status == 0 && text == "== Supported Emoji ==\n" + std::string(emojiCodeMap.listing));
+    return 0;
+  }
+  std::size_t lists = 0;
+  for (const std::string &word : words)
+    lists += word == "-completion-list";
+  const std::string_view names = emojiCodeMap.names;
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < lists; ++i) {
+    check(rest.starts_with(names));
+    rest.remove_prefix(names.size());
+  }
+  if (status == 1)
+    check(rest.empty());
+  else
+    check(rest.ends_with('\n') && tableValues().count(rest.substr(0, rest.size() - 1)));
+  return 0;
+}
