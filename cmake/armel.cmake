@@ -11,6 +11,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueab
 
 # What the built file must show (tests/elf-check).
 set(EMOJI_ARM_ARCH v5TE)
+set(EMOJI_DEB_ARCH armel)
 set(EMOJI_ARM_FLOAT soft)
 
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)

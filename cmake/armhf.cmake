@@ -10,6 +10,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu cortex-a7 -L /usr/arm-linux-gnue
 
 # What the built file must show (tests/elf-check).
 set(EMOJI_ARM_ARCH v7)
+set(EMOJI_DEB_ARCH armhf)
 set(EMOJI_ARM_FLOAT hard)
 
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)

@@ -1,0 +1,27 @@
+# bash completion for emoji: shortcode names, taken from the executable's own -completion-list.
+# Works with bash-completion loaded or without it.
+
+_emoji() {
+  # The word being typed, colons included: bash itself splits words at ':' (COMP_WORDBREAKS).
+  local line=${COMP_LINE:0:COMP_POINT}
+  local word=${line##*[[:space:]]}
+  local command=${COMP_WORDS[0]}
+  [[ $command == "~/"* ]] && command=$HOME/${command:2}
+
+  # The last word names nothing, so that the list is all the tool writes.
+  local names
+  names=$("$command" -completion-list "" 2>/dev/null)
+  local IFS=$' \t\n'
+  if [[ $word == :* ]]; then
+    COMPREPLY=($(compgen -P : -W "$names" -- "${word:1}"))
+  else
+    COMPREPLY=($(compgen -W "$names -a -completion-list" -- "$word"))
+  fi
+
+  # bash replaces only what follows the word's last ':', so the replies must start there too.
+  if [[ $COMP_WORDBREAKS == *:* && $word == *:* ]]; then
+    local before=${word%"${word##*:}"}
+    COMPREPLY=("${COMPREPLY[@]#"$before"}")
+  fi
+}
+complete -F _emoji emoji
