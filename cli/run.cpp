@@ -22,9 +22,6 @@ int writeLine(Output &out, std::string_view value) {
   return finish(out, 0);
 }
 
-// Keys are at most this long, so a longer text needs no lookup to be absent.
-constexpr std::size_t maxKeySize = 38;
-
 } // namespace
 
 int run(int argc, const char *const argv[], Output &out) {
@@ -33,7 +30,7 @@ int run(int argc, const char *const argv[], Output &out) {
 
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
-  const char *searchText = argv[0];
+  const char *searchText = "";
   // The scan starts at the invocation name, which is the search text when no other word is given.
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -49,7 +46,7 @@ int run(int argc, const char *const argv[], Output &out) {
   std::optional<std::string_view> value;
   if (text.starts_with(':') || text.ends_with(':')) {
     value = find(allEmoji, text);
-  } else if (text.size() + 2 <= maxKeySize) {
+  } else if (text.size() + 2 <= maxKeySize) { // a longer key is absent without a lookup
     char lookupKey[maxKeySize];
     lookupKey[0] = ':';
     std::memcpy(lookupKey + 1, text.data(), text.size());

@@ -22,7 +22,7 @@ constexpr std::string_view nameOf(std::string_view key) { return key.substr(1, k
 constexpr bool wellFormed() {
   for (std::size_t i = 0; i < rowCount; ++i) {
     std::string_view key = rows[i].key;
-    if (key.size() < 3 || key.front() != ':' || key.back() != ':' || key.size() > 255 ||
+    if (key.size() < 3 || key.front() != ':' || key.back() != ':' || key.size() > maxKeySize ||
         rows[i].value.size() > 255)
       return false;
     if (i > 0 && !(nameOf(rows[i - 1].key) < nameOf(key)))

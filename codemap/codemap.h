@@ -36,6 +36,9 @@ struct CodeMap {
 
 extern const CodeMap emojiCodeMap;
 
+// No key is longer than this.
+inline constexpr std::size_t maxKeySize = 38;
+
 // The value stored under exactly `key` (byte-wise, colons included), or nullopt when no entry has
 // that key. A present entry may hold an empty value.
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key);

@@ -65,6 +65,7 @@ TEST(Run, Cases) {
       {{"emoji", "smi", "-a"}, 0, "\U0001F619\n"},
       {{"emoji", "-a"}, 1, ""},
       {{"smile", "-a"}, 0, "\U0001F604\n"},
+      {{"-a", "-completion-list"}, 0, names + "\U0001F44D\n"},
       {{"zap", "-completion-list"}, 0, names + "\u26A1\uFE0F\n"},
       {{"emoji", ""}, 1, ""},
       {{"emoji", "-a", ""}, 0, "\U0001F44D\n"},
