@@ -23,10 +23,12 @@ struct Slot {
   std::uint8_t valueSize;
 };
 
+// Besides find and walk, the map keeps what the two listings of a walk write, laid out at compile
+// time, so that writing either is one piece of read-only data rather than 1508 small copies.
 struct CodeMap {
-  // Every entry as the line "key value\n", in walk order; followed in memory by a NUL byte.
+  // What a walk gives as the line "key value\n" per entry; followed in memory by a NUL byte.
   std::string_view listing;
-  // Every name (the key without its colons) followed by one space, in walk order.
+  // What a walk gives as each name (the key without its colons) followed by one space.
   std::string_view names;
   // One slot per entry, in walk order.
   std::span<const Slot> slots;
@@ -44,9 +46,11 @@ inline constexpr std::size_t maxKeySize = 38;
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
-// nullopt when none does. `text` ends at its NUL byte; the empty text matches the first entry.
+// nullopt when none does: what a walk that stops at the first such key finds, in one scan of the
+// listing. `text` ends at its NUL byte; the empty text matches the first entry.
 std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 
+// The entry at position i of the walk order, i < slots.size().
 inline Entry entryAt(const CodeMap &map, std::size_t i) {
   const Slot &slot = map.slots[i];
   const char *key = map.listing.data() + slot.at;
