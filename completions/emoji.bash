@@ -2,6 +2,12 @@
 # Works with bash-completion loaded or without it.
 
 _emoji() {
+  # With bash-completion loaded, it completes redirections and the like itself.
+  if declare -F _init_completion >/dev/null; then
+    local cur prev words cword
+    _init_completion -n : || return
+  fi
+
   # The word being typed, colons included: bash itself splits words at ':' (COMP_WORDBREAKS).
   local line=${COMP_LINE:0:COMP_POINT}
   local word=${line##*[[:space:]]}

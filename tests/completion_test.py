@@ -55,10 +55,10 @@ class Completion(unittest.TestCase):
     def test_tool_is_the_one_completed(self):
         self.assertEqual(shell(["sh", "-c", "command -v emoji"]).strip(), EMOJI)
 
-    def bash(self, line, with_bash_completion):
+    def bash(self, line, with_bash_completion, words=None, **kw):
         # bash's own split: ':' is a word of its own (COMP_WORDBREAKS), and readline replaces only
         # what follows the last break, so that part of the typed word stays in front of each reply.
-        words = re.findall(r"[^\s:]+|:", line) + ([""] if line.endswith(" ") else [])
+        words = words or re.findall(r"[^\s:]+|:", line) + ([""] if line.endswith(" ") else [])
         script = "\n".join([
             "source %s" % BASH_COMPLETION if with_bash_completion else "",
             "source %s" % shlex.quote(BASH),
@@ -67,13 +67,20 @@ class Completion(unittest.TestCase):
             "_emoji; printf '%s\\n' \"${COMPREPLY[@]}\"",
         ])
         kept = re.sub(r"[^:\s]*$", "", line.split(" ")[-1])
-        return {kept + r for r in shell(["bash", "--norc", "--noprofile", "-c", script]).splitlines() if r}
+        return {kept + r for r in shell(["bash", "--norc", "--noprofile", "-c", script], **kw).splitlines() if r}
 
     def test_bash(self):
         for with_bash_completion in (False, True):
             for line, expected in CASES:
                 with self.subTest(line=line, bash_completion=with_bash_completion):
                     self.assertEqual(self.bash(line, with_bash_completion), expected)
+
+    def test_bash_leaves_redirections_to_bash_completion(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            open(os.path.join(folder, "notes.txt"), "w").close()
+            got = self.bash("emoji smile >no", True, words=["emoji", "smile", ">", "no"], cwd=folder)
+        self.assertEqual(got, {"notes.txt"})
 
     def test_bash_completion_is_what_debian_ships(self):
         script = "source %s; declare -F _init_completion" % BASH_COMPLETION
