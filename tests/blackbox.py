@@ -9,14 +9,10 @@ import subprocess
 import sys
 import unittest
 
+from rows import names
+
 EMOJI = None
 EMULATOR = []
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
-
-
-def names():
-    with open(os.path.join(DATA, "rows.txt")) as f:
-        return sorted((l.split()[0] for l in f if not l.startswith("#")), key=str.encode)
 
 
 def run(argv, **kw):

@@ -14,14 +14,11 @@ import subprocess
 import sys
 import unittest
 
+from rows import names
+
 EMOJI = BASH = ZSH_DIR = FISH = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
-
-
-def names():
-    with open(os.path.join(HERE, "data", "rows.txt")) as f:
-        return [l.split()[0] for l in f if not l.startswith("#")]
 
 
 def starting(prefix, extra=()):
