@@ -1,8 +1,6 @@
 #include "codemap.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -53,9 +51,8 @@ constexpr void append(std::array<char, N> &text, std::size_t &at, std::string_vi
     text[at++] = c;
 }
 
-// One extra byte stays NUL, so the loose search can hand the listing to strstr.
-constexpr std::array<char, listingSize + 1> listingText = [] {
-  std::array<char, listingSize + 1> text{};
+constexpr std::array<char, listingSize> listingText = [] {
+  std::array<char, listingSize> text{};
   std::size_t at = 0;
   for (const Row &row : rows) {
     append(text, at, row.key);
@@ -95,6 +92,30 @@ constexpr std::uint32_t hash(std::string_view bytes) {
   return h;
 }
 
+// A 64-bit sketch of the bytes and byte pairs in a text: a key can contain a text only if the key's
+// sketch has every bit of the text's, so one AND rules out nearly every key that does not. The
+// multipliers were picked for few false candidates over texts that no key contains.
+constexpr std::uint64_t bit(std::uint32_t bytes, std::uint32_t multiplier) {
+  return std::uint64_t{1} << ((bytes * multiplier) >> 26);
+}
+constexpr std::uint64_t sketch(std::string_view text) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t c = static_cast<unsigned char>(text[i]);
+    bits |= bit(c, 0xF73DA43Bu);
+    if (i > 0)
+      bits |= bit(static_cast<unsigned char>(text[i - 1]) << 8 | c, 0x8C8B222Du);
+  }
+  return bits;
+}
+
+constexpr std::array<std::uint64_t, rowCount> sketchTable = [] {
+  std::array<std::uint64_t, rowCount> sketches{};
+  for (std::size_t i = 0; i < rowCount; ++i)
+    sketches[i] = sketch(rows[i].key);
+  return sketches;
+}();
+
 constexpr std::uint16_t noEntry = UINT16_MAX;
 constexpr std::size_t indexSize = 4096;
 static_assert(rowCount < noEntry && rowCount < indexSize / 2);
@@ -113,8 +134,11 @@ constexpr std::array<std::uint16_t, indexSize> indexTable = [] {
 
 } // namespace
 
-constinit const CodeMap emojiCodeMap = {
-    {listingText.data(), listingSize}, {namesText.data(), namesSize}, slotTable, indexTable};
+constinit const CodeMap emojiCodeMap = {{listingText.data(), listingSize},
+                                        {namesText.data(), namesSize},
+                                        slotTable,
+                                        indexTable,
+                                        sketchTable};
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   const std::size_t mask = map.index.size() - 1;
@@ -128,19 +152,36 @@ std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   }
 }
 
-std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
-  // One vectorised scan of the whole listing, rather than one search per key; a hit counts only
-  // when it lies wholly inside a key, and the first such hit belongs to the first such entry.
-  const char *listing = map.listing.data();
-  const std::size_t textSize = std::strlen(text);
-  for (const char *hit = std::strstr(listing, text); hit; hit = std::strstr(hit + 1, text)) {
-    const std::size_t at = static_cast<std::size_t>(hit - listing);
-    const auto line =
-        std::upper_bound(map.slots.begin(), map.slots.end(), at,
-                         [](std::size_t offset, const Slot &slot) { return offset < slot.at; }) -
-        1;
-    if (at + textSize <= std::size_t{line->at} + line->keySize)
-      return entryAt(map, static_cast<std::size_t>(line - map.slots.begin()));
+namespace {
+
+// Keys are short, so a plain search beats a library call that sets up for long texts.
+bool contains(std::string_view key, std::string_view text) {
+  for (std::size_t at = 0; at + text.size() <= key.size(); ++at) {
+    std::size_t same = 0;
+    while (same < text.size() && key[at + same] == text[same])
+      ++same;
+    if (same == text.size())
+      return true;
   }
+  return false;
+}
+
+} // namespace
+
+std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
+  // Argument words may be as long as the system allows; a text longer than any key is in none.
+  std::size_t size = 0;
+  while (size <= maxKeySize && text[size] != '\0')
+    ++size;
+  if (size > maxKeySize)
+    return std::nullopt;
+  const std::string_view wanted(text, size);
+  const std::uint64_t bits = sketch(wanted);
+  for (std::size_t i = 0; i < map.sketches.size(); ++i)
+    if ((map.sketches[i] & bits) == bits) {
+      const Entry entry = entryAt(map, i);
+      if (contains(entry.key, wanted))
+        return entry;
+    }
   return std::nullopt;
 }

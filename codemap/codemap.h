@@ -26,7 +26,7 @@ struct Slot {
 // Besides find and walk, the map keeps what the two listings of a walk write, laid out at compile
 // time, so that writing either is one piece of read-only data rather than 1508 small copies.
 struct CodeMap {
-  // What a walk gives as the line "key value\n" per entry; followed in memory by a NUL byte.
+  // What a walk gives as the line "key value\n" per entry.
   std::string_view listing;
   // What a walk gives as each name (the key without its colons) followed by one space.
   std::string_view names;
@@ -34,6 +34,8 @@ struct CodeMap {
   std::span<const Slot> slots;
   // Open-addressing hash index over the slots; its size is a power of two.
   std::span<const std::uint16_t> index;
+  // One sketch per entry, in walk order, of the bytes and byte pairs in its key.
+  std::span<const std::uint64_t> sketches;
 };
 
 extern const CodeMap emojiCodeMap;
@@ -46,8 +48,9 @@ inline constexpr std::size_t maxKeySize = 38;
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
-// nullopt when none does: what a walk that stops at the first such key finds, in one scan of the
-// listing. `text` ends at its NUL byte; the empty text matches the first entry.
+// nullopt when none does: what a walk that stops at the first such key finds, in one pass over the
+// sketches. `text` ends at its NUL byte, and is read no further than one byte past the longest
+// key; the empty text matches the first entry.
 std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 
 // The entry at position i of the walk order, i < slots.size().

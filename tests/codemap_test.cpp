@@ -62,7 +62,6 @@ TEST(CodeMap, ListingAndNamesAreTheWalkWritten) {
   });
   EXPECT_EQ(emojiCodeMap.listing, listing);
   EXPECT_EQ(emojiCodeMap.names, names);
-  EXPECT_EQ(emojiCodeMap.listing.data()[listing.size()], '\0');
 }
 
 TEST(CodeMap, SharedValues) {
