@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -31,8 +32,22 @@ bool writeToStdout(void *, std::span<const std::string_view> pieces) {
   return true;
 }
 
+long readStdin(void *, char *data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, data, size);
+    if (got >= 0 || errno != EINTR)
+      return got;
+  }
+}
+
+bool stdinWouldWait(void *) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) == 0;
+}
+
 Output out{writeToStdout};
+Input in{readStdin, stdinWouldWait};
 
 } // namespace
 
-int main(int argc, char *argv[]) { _exit(run(argc, argv, out)); }
+int main(int argc, char *argv[]) { _exit(run(argc, argv, in, out)); }

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <cstddef>
+
 #include "output.h"
 
+// Where a filter run reads its input: standard input for the process.
+struct Input {
+  // Reads up to `size` bytes into `data`: how many, 0 at the end of the input, or -1 when reading
+  // failed.
+  long (*read)(void *context, char *data, std::size_t size);
+  // True when a read would wait for more input (null: never); output is flushed before such a
+  // read, so that a filter between two programs passes each piece on as it comes.
+  bool (*wouldWait)(void *context) = nullptr;
+  void *context = nullptr;
+};
+
 // One run of the tool over an argument vector (element 0 is the invocation name), writing through
-// `out`. Everything is flushed before it returns the exit status: 0 when a shortcode was found,
-// exactly or by the loose search (-a), or the usage listing was shown; 1 when nothing was found or
-// the output could not be written.
-int run(int argc, const char *const argv[], Output &out);
+// `out`. Everything is flushed before it returns the exit status. A lookup gives 0 when a shortcode
+// was found, exactly or by the loose search (-a), or the usage listing was shown, and 1 when
+// nothing was found. A filter run (-emojize, -demojize) converts its plain words, joined by spaces
+// and ended by a newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives
+// 1 when the output could not be written.
+int run(int argc, const char *const argv[], Input &in, Output &out);

@@ -1,6 +1,9 @@
 #include "codemap.h"
 
 #include <array>
+#include <cstring>
+
+#include "hash.h"
 
 namespace {
 
@@ -21,7 +24,8 @@ constexpr bool wellFormed() {
   for (std::size_t i = 0; i < rowCount; ++i) {
     std::string_view key = rows[i].key;
     if (key.size() < 3 || key.front() != ':' || key.back() != ':' || key.size() > maxKeySize ||
-        rows[i].value.size() > 255)
+        nameOf(key).find_first_of(": \n") != std::string_view::npos ||
+        rows[i].value.size() > maxValueSize)
       return false;
     if (i > 0 && !(nameOf(rows[i - 1].key) < nameOf(key)))
       return false;
@@ -36,7 +40,7 @@ constexpr std::size_t listingSize = [] {
     size += row.key.size() + 1 + row.value.size() + 1;
   return size;
 }();
-static_assert(listingSize <= UINT16_MAX, "slot offsets are 16 bits");
+static_assert(listingSize < UINT16_MAX, "line offsets are 16 bits");
 
 constexpr std::size_t namesSize = [] {
   std::size_t size = 0;
@@ -51,8 +55,8 @@ constexpr void append(std::array<char, N> &text, std::size_t &at, std::string_vi
     text[at++] = c;
 }
 
-constexpr std::array<char, listingSize> listingText = [] {
-  std::array<char, listingSize> text{};
+constexpr std::array<char, listingSize + listingPadding> listingText = [] {
+  std::array<char, listingSize + listingPadding> text{};
   std::size_t at = 0;
   for (const Row &row : rows) {
     append(text, at, row.key);
@@ -73,24 +77,144 @@ constexpr std::array<char, namesSize> namesText = [] {
   return text;
 }();
 
-constexpr std::array<Slot, rowCount> slotTable = [] {
-  std::array<Slot, rowCount> slots{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < rowCount; ++i) {
-    slots[i] = {static_cast<std::uint16_t>(at), static_cast<std::uint8_t>(rows[i].key.size()),
-                static_cast<std::uint8_t>(rows[i].value.size())};
-    at += rows[i].key.size() + 1 + rows[i].value.size() + 1;
-  }
-  return slots;
+constexpr std::array<std::uint16_t, rowCount + 1> lineTable = [] {
+  std::array<std::uint16_t, rowCount + 1> lines{};
+  for (std::size_t i = 0; i < rowCount; ++i)
+    lines[i + 1] =
+        static_cast<std::uint16_t>(lines[i] + rows[i].key.size() + rows[i].value.size() + 2);
+  return lines;
 }();
 
-// FNV-1a: a few instructions a byte, and the same function builds the index and probes it.
-constexpr std::uint32_t hash(std::string_view bytes) {
-  std::uint32_t h = 2166136261u;
-  for (char c : bytes)
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+using namespace hashing;
+static_assert(rowCount < slotCount && rowCount < noRow);
+
+// Laying out an index tries, bucket by bucket from the fullest, the first choice that puts all of
+// the bucket's hashes into free slots.
+struct Laid {
+  std::array<std::uint8_t, bucketCount> choices{};
+  std::array<std::uint16_t, slotCount> rows{};
+  bool complete = true;
+};
+
+// Lays out an index over the given rows, each with its hash.
+template <std::size_t N>
+constexpr Laid layOut(const std::array<std::uint16_t, N> &members, std::size_t count,
+                      const std::array<std::uint32_t, N> &hashes) {
+  Laid laid;
+  laid.rows.fill(noRow);
+  // The members sorted by bucket (counting sort), and the buckets by size, fullest first.
+  std::array<std::size_t, bucketCount + 1> start{};
+  for (std::size_t i = 0; i < count; ++i)
+    ++start[(hashes[i] & (bucketCount - 1)) + 1];
+  for (std::size_t b = 0; b < bucketCount; ++b)
+    start[b + 1] += start[b];
+  std::array<std::size_t, N> byBucket{};
+  std::array<std::size_t, bucketCount> filled{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t b = hashes[i] & (bucketCount - 1);
+    byBucket[start[b] + filled[b]++] = i;
+  }
+  // Buckets hold few members each, so they are ordered by trying each size, largest first.
+  std::size_t largest = 0;
+  for (std::size_t size : filled)
+    largest = size > largest ? size : largest;
+  std::array<std::size_t, bucketCount> order{};
+  std::size_t ordered = 0;
+  for (std::size_t size = largest + 1; size-- > 0;)
+    for (std::size_t b = 0; b < bucketCount; ++b)
+      if (filled[b] == size)
+        order[ordered++] = b;
+
+  for (std::size_t b : order) {
+    bool placed = filled[b] == 0;
+    for (unsigned choice = 0; choice < 256 && !placed; ++choice) {
+      placed = true;
+      for (std::size_t k = start[b]; k < start[b] + filled[b] && placed; ++k) {
+        const std::size_t slot = slotOf(hashes[byBucket[k]], static_cast<std::uint8_t>(choice));
+        placed = laid.rows[slot] == noRow;
+        for (std::size_t j = start[b]; j < k && placed; ++j)
+          placed = slotOf(hashes[byBucket[j]], static_cast<std::uint8_t>(choice)) != slot;
+      }
+      if (placed) {
+        laid.choices[b] = static_cast<std::uint8_t>(choice);
+        for (std::size_t k = start[b]; k < start[b] + filled[b]; ++k)
+          laid.rows[slotOf(hashes[byBucket[k]], laid.choices[b])] = members[byBucket[k]];
+      }
+    }
+    laid.complete = laid.complete && placed;
+  }
+  return laid;
 }
+
+constexpr Laid keyIndex = [] {
+  std::array<std::uint16_t, rowCount> members{};
+  std::array<std::uint32_t, rowCount> hashes{};
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    members[i] = static_cast<std::uint16_t>(i);
+    hashes[i] = hash(rows[i].key);
+  }
+  return layOut(members, rowCount, hashes);
+}();
+static_assert(keyIndex.complete, "no perfect layout of the key index: change the multiplier");
+
+// A value with every U+FE0F left out, as the reverse lookup compares it.
+struct Stripped {
+  std::array<char, paddedKeySize> bytes{};
+  std::size_t size = 0;
+  std::size_t points = 0;
+  constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+constexpr Stripped withoutSelectors(std::string_view value) {
+  Stripped out;
+  for (std::size_t i = 0; i < value.size();)
+    if (isSelectorAt(value, i)) {
+      i += 3;
+    } else {
+      out.points += (static_cast<unsigned char>(value[i]) & 0xC0) != 0x80;
+      out.bytes[out.size++] = value[i++];
+    }
+  return out;
+}
+
+// One slot per distinct value, held by its first row in table order, so that a shared value gives
+// the first of its names. A value that equals an earlier one differs from it only in U+FE0F if at
+// all, which would make the lookup ambiguous; no value has more code points than the filters hold.
+struct EmojiIndex {
+  Laid laid;
+  bool exact = true;
+};
+constexpr EmojiIndex emojiIndex = [] {
+  std::array<std::uint16_t, rowCount> members{};
+  std::array<std::uint32_t, rowCount> hashes{};
+  std::size_t count = 0;
+  EmojiIndex index;
+  // Finds earlier rows with the same value through a scratch open-addressing table.
+  std::array<std::uint16_t, 2 * slotCount> seen{};
+  seen.fill(noRow);
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const Stripped emoji = withoutSelectors(rows[i].value);
+    index.exact = index.exact && emoji.points <= maxEmojiPoints;
+    if (emoji.size == 0)
+      continue;
+    const std::uint32_t h = hash(emoji.view());
+    std::size_t at = h & (seen.size() - 1);
+    while (seen[at] != noRow && !sameWithoutSelectors(rows[seen[at]].value, emoji.view()))
+      at = (at + 1) & (seen.size() - 1);
+    if (seen[at] != noRow) {
+      index.exact = index.exact && rows[seen[at]].value == rows[i].value;
+      continue;
+    }
+    seen[at] = static_cast<std::uint16_t>(i);
+    members[count] = static_cast<std::uint16_t>(i);
+    hashes[count++] = h;
+  }
+  index.laid = layOut(members, count, hashes);
+  return index;
+}();
+static_assert(emojiIndex.exact, "two values differ only in U+FE0F, or one is too long");
+static_assert(emojiIndex.laid.complete,
+              "no perfect layout of the value index: change the multiplier");
 
 // A 64-bit sketch of the bytes and byte pairs in a text: a key can contain a text only if the key's
 // sketch has every bit of the text's, so one AND rules out nearly every key that does not. The
@@ -116,44 +240,6 @@ constexpr std::array<std::uint64_t, rowCount> sketchTable = [] {
   return sketches;
 }();
 
-constexpr std::uint16_t noEntry = UINT16_MAX;
-constexpr std::size_t indexSize = 4096;
-static_assert(rowCount < noEntry && rowCount < indexSize / 2);
-
-constexpr std::array<std::uint16_t, indexSize> indexTable = [] {
-  std::array<std::uint16_t, indexSize> index{};
-  index.fill(noEntry);
-  for (std::size_t i = 0; i < rowCount; ++i) {
-    std::size_t h = hash(rows[i].key) & (indexSize - 1);
-    while (index[h] != noEntry)
-      h = (h + 1) & (indexSize - 1);
-    index[h] = static_cast<std::uint16_t>(i);
-  }
-  return index;
-}();
-
-} // namespace
-
-constinit const CodeMap emojiCodeMap = {{listingText.data(), listingSize},
-                                        {namesText.data(), namesSize},
-                                        slotTable,
-                                        indexTable,
-                                        sketchTable};
-
-std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
-  const std::size_t mask = map.index.size() - 1;
-  for (std::size_t h = hash(key) & mask;; h = (h + 1) & mask) {
-    const std::uint16_t i = map.index[h];
-    if (i == noEntry)
-      return std::nullopt;
-    const Entry entry = entryAt(map, i);
-    if (entry.key == key)
-      return entry.value;
-  }
-}
-
-namespace {
-
 // Keys are short, so a plain search beats a library call that sets up for long texts.
 bool contains(std::string_view key, std::string_view text) {
   for (std::size_t at = 0; at + text.size() <= key.size(); ++at) {
@@ -167,6 +253,45 @@ bool contains(std::string_view key, std::string_view text) {
 }
 
 } // namespace
+
+constinit const CodeMap emojiCodeMap = {{listingText.data(), listingSize},
+                                        {namesText.data(), namesSize},
+                                        lineTable,
+                                        {keyIndex.choices, keyIndex.rows},
+                                        sketchTable,
+                                        {emojiIndex.laid.choices, emojiIndex.laid.rows}};
+
+std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
+  if (key.size() > maxKeySize)
+    return std::nullopt;
+  char padded[paddedKeySize] = {};
+  std::memcpy(padded, key.data(), key.size());
+  return findPadded(map, padded, key.size());
+}
+
+std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji) {
+  if (emoji.size() > paddedKeySize)
+    return std::nullopt;
+  char padded[paddedKeySize] = {};
+  std::memcpy(padded, emoji.data(), emoji.size());
+  return findEmojiPadded(map, padded, emoji.size());
+}
+
+std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std::size_t size) {
+  const std::uint16_t row = rowAt(map.emojis, hashOf(size, blocksAt(emoji, size)));
+  if (row == noRow)
+    return std::nullopt;
+  // Most values hold no U+FE0F: then the value is the emoji itself and ends its line, after the
+  // key (3 bytes or more) and the line's only space, and the key's size follows without a search.
+  const char *line = map.listing.data() + map.lines[row];
+  const char *value = map.listing.data() + map.lines[row + 1] - 1 - size;
+  if (value >= line + 4 && value[-1] == ' ' && samePadded(value, emoji, size))
+    return Entry{{line, static_cast<std::size_t>(value - 1 - line)}, {value, size}};
+  const Entry entry = entryAt(map, row);
+  if (!sameWithoutSelectors(entry.value, {emoji, size}))
+    return std::nullopt;
+  return entry;
+}
 
 std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
   // Argument words may be as long as the system allows; a text longer than any key is in none.

@@ -1,51 +1,82 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "hash.h"
+
 // The compiled-in shortcode table: 1508 entries, each a key (a name in single colons, ":smile:")
-// and its emoji as UTF-8, which may be empty (":octocat:"). All of it, the hash index included, is
-// laid out at compile time in read-only data: nothing is built when the process starts and nothing
-// ever changes it.
+// and its emoji as UTF-8, which may be empty (":octocat:"). All of it, the hash indexes included,
+// is laid out at compile time in read-only data: nothing is built when the process starts and
+// nothing ever changes it.
 
 struct Entry {
   std::string_view key;
   std::string_view value;
 };
 
-// Where one entry's key and value lie in the listing text.
-struct Slot {
-  std::uint16_t at;
-  std::uint8_t keySize;
-  std::uint8_t valueSize;
+// A perfect hash index, laid out at compile time: a key's hash picks a bucket, the bucket's choice
+// turns the hash into the key's slot, and no two keys share a slot, so a lookup reads one slot.
+struct HashIndex {
+  // One per bucket; a power of two of them.
+  std::span<const std::uint8_t> choices;
+  // One per slot, a power of two of them: the position of an entry in walk order, or noRow.
+  std::span<const std::uint16_t> rows;
 };
+inline constexpr std::uint16_t noRow = UINT16_MAX;
 
 // Besides find and walk, the map keeps what the two listings of a walk write, laid out at compile
 // time, so that writing either is one piece of read-only data rather than 1508 small copies.
 struct CodeMap {
-  // What a walk gives as the line "key value\n" per entry.
+  // What a walk gives as the line "key value\n" per entry; followed in memory by listingPadding
+  // readable bytes, so that a key or value can be read in whole words.
   std::string_view listing;
   // What a walk gives as each name (the key without its colons) followed by one space.
   std::string_view names;
-  // One slot per entry, in walk order.
-  std::span<const Slot> slots;
-  // Open-addressing hash index over the slots; its size is a power of two.
-  std::span<const std::uint16_t> index;
+  // Where each entry's line starts in the listing, in walk order, and then the listing's size.
+  std::span<const std::uint16_t> lines;
+  // Over the keys.
+  HashIndex keys;
   // One sketch per entry, in walk order, of the bytes and byte pairs in its key.
   std::span<const std::uint64_t> sketches;
+  // Over the distinct values, each without U+FE0F and held by its first entry in walk order.
+  HashIndex emojis;
 };
 
 extern const CodeMap emojiCodeMap;
 
-// No key is longer than this.
+inline constexpr std::size_t listingPadding = 64;
+
+// No key is longer than these, nor any value.
 inline constexpr std::size_t maxKeySize = 38;
+inline constexpr std::size_t maxValueSize = 27;
+// No value has more code points than this, U+FE0F left out.
+inline constexpr std::size_t maxEmojiPoints = 7;
 
 // The value stored under exactly `key` (byte-wise, colons included), or nullopt when no entry has
 // that key. A present entry may hold an empty value.
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
+
+// As find for the key of `size` bytes at `key`, size ≤ maxKeySize, but faster: it reads whole
+// words, so the memory from `key` must be readable for at least paddedKeySize bytes. Inline
+// (below), for the filters' hot loops.
+inline constexpr std::size_t paddedKeySize = 40;
+inline std::optional<std::string_view> findPadded(const CodeMap &map, const char *key,
+                                                  std::size_t size);
+
+// The reverse lookup: the first entry in walk order whose value, with every U+FE0F left out, is
+// exactly `emoji` (byte-wise), or nullopt when none is. So every name of a shared value gives the
+// first of them in ascending byte order; an empty `emoji` is never found. No two distinct values
+// are the same without U+FE0F, so the answer's value is the only one that matches.
+std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji);
+// The same for `size` bytes at `emoji`, size ≤ paddedKeySize, whose memory must be readable for at
+// least paddedKeySize bytes: faster, as it reads whole words.
+std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std::size_t size);
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
 // nullopt when none does: what a walk that stops at the first such key finds, in one pass over the
@@ -53,17 +84,55 @@ std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 // key; the empty text matches the first entry.
 std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 
-// The entry at position i of the walk order, i < slots.size().
+inline std::size_t entryCount(const CodeMap &map) { return map.lines.size() - 1; }
+
+// The entry at position i of the walk order, i < entryCount(map).
 inline Entry entryAt(const CodeMap &map, std::size_t i) {
-  const Slot &slot = map.slots[i];
-  const char *key = map.listing.data() + slot.at;
-  return {{key, slot.keySize}, {key + slot.keySize + 1, slot.valueSize}};
+  const char *line = map.listing.data() + map.lines[i];
+  const char *end = map.listing.data() + map.lines[i + 1] - 1; // at its newline
+  // The key ends at the line's first space, found a word at a time inside the listing's padding;
+  // most keys end within two words, which are looked at without a branch between them.
+  const auto spaces = [&](std::size_t at) {
+    const std::uint64_t x = hashing::wordAt(line + at) ^ 0x2020202020202020u;
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+  };
+  const auto offset = [](std::uint64_t marks) {
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  };
+  std::size_t keySize = 16;
+  if (const std::uint64_t near = spaces(0), far = spaces(8); near | far) {
+    keySize = offset(near) + (near == 0) * offset(far);
+  } else {
+    while (!spaces(keySize))
+      keySize += 8;
+    keySize += offset(spaces(keySize));
+  }
+  const char *value = line + keySize + 1;
+  return {{line, keySize}, {value, static_cast<std::size_t>(end - value)}};
 }
 
 // Calls visit(entry) once for every entry, in ascending byte order of the name (the table's own
 // order, the same on every run), until visit returns false.
 template <class Visit> void walk(const CodeMap &map, Visit visit) {
-  for (std::size_t i = 0; i < map.slots.size(); ++i)
+  for (std::size_t i = 0; i < entryCount(map); ++i)
     if (!visit(entryAt(map, i)))
       return;
+}
+
+// The row in an index's slot for a hash.
+inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
+  return index.rows[hashing::slotOf(h, index.choices[h & (hashing::bucketCount - 1)])];
+}
+
+[[gnu::always_inline]] inline std::optional<std::string_view>
+findPadded(const CodeMap &map, const char *key, std::size_t size) {
+  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  if (row == noRow)
+    return std::nullopt;
+  // The line starts with the key and a space; the listing's padding covers the words read.
+  const char *line = map.listing.data() + map.lines[row];
+  if (line[size] != ' ' || !hashing::samePadded(line, key, size))
+    return std::nullopt;
+  const char *value = line + size + 1;
+  return std::string_view(value, map.listing.data() + map.lines[row + 1] - 1 - value);
 }

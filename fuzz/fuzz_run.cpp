@@ -9,6 +9,7 @@
 
 #include "cli/run.h"
 #include "codemap/codemap.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::string written;
   Output out{capture, &written};
-  const int status = run(static_cast<int>(argv.size()), argv.data(), out);
+  // Standard input is empty.
+  Input in{[](void *, char *, std::size_t) { return 0L; }};
+  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out);
   check(status == 0 || status == 1);
 
   const std::string_view text = written;
@@ -66,6 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::size_t i = 0; i < lists; ++i) {
     check(rest.starts_with(names));
     rest.remove_prefix(names.size());
+  }
+  // A filter run converts its plain words, joined and ended as echo prints them.
+  std::string filter, input;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (words[i] == "-emojize" || words[i] == "-demojize")
+      filter = words[i];
+    else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list")
+      input += words[i] + " ";
+  if (!filter.empty()) {
+    if (!input.empty())
+      input.back() = '\n';
+    check(status == 0 &&
+          rest == (filter == "-emojize" ? reference::emojize(input) : reference::demojize(input)));
+    return 0;
   }
   if (status == 1)
     check(rest.empty());

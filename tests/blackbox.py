@@ -4,9 +4,12 @@
 Usage: blackbox.py EMOJI [EMULATOR ARGS...]   (an emulator such as qemu-arm runs cross builds)
 """
 import os
+import select
 import signal
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 
 from rows import names
@@ -15,15 +18,20 @@ EMOJI = None
 EMULATOR = []
 
 
+def command(argv):
+    """The command line and executable that start the tool with exactly argv."""
+    if EMULATOR:
+        return EMULATOR + ["-0", argv[0], EMOJI] + argv[1:], None
+    return argv, EMOJI
+
+
 def run(argv, **kw):
     """Starts the tool with exactly argv (element 0 included) and gives (status, stdout, stderr)."""
-    if EMULATOR:
-        command = EMULATOR + ["-0", argv[0], EMOJI] + argv[1:]
-        executable = None
-    else:
-        command, executable = argv, EMOJI
-    p = subprocess.run(command, executable=executable, stdin=subprocess.DEVNULL,
-                       stdout=kw.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE, **kw)
+    line, executable = command(argv)
+    if "input" not in kw:
+        kw.setdefault("stdin", subprocess.DEVNULL)
+    p = subprocess.run(line, executable=executable, stdout=kw.pop("stdout", subprocess.PIPE),
+                       stderr=subprocess.PIPE, **kw)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -168,6 +176,70 @@ class Hostile(unittest.TestCase):
                 if expected is None:
                     expected = run(argv)[1]
                 self.assertEqual(data, expected)
+
+
+class Filters(unittest.TestCase):
+    TEXT = "10:30 :tada: \u2708\uFE0F \U0001F44D\U0001F3FD :+1:\r\nno newline".encode()
+
+    def test_words_and_standard_input(self):
+        self.assertEqual(run(["emoji", "-emojize", "a", ":smile:"]), (0, b"a " + SMILE, b""))
+        self.assertEqual(run(["emoji", "-demojize", "\U0001F604"]), (0, b":smile:\n", b""))
+        emojized = "10:30 \U0001F389 \u2708\uFE0F \U0001F44D\U0001F3FD \U0001F44D\r\nno newline".encode()
+        self.assertEqual(run(["emoji", "-emojize"], input=self.TEXT), (0, emojized, b""))
+        self.assertEqual(run(["emoji", "-demojize"], input=emojized),
+                         (0, self.TEXT.replace("\u2708\uFE0F".encode(), b":airplane:"), b""))
+
+    def test_input_a_byte_at_a_time_through_a_pipe(self):
+        line, executable = command(["emoji", "-emojize"])
+        p = subprocess.Popen(line, executable=executable, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for i in range(len(self.TEXT)):
+            p.stdin.write(self.TEXT[i:i + 1])
+            p.stdin.flush()
+            time.sleep(0.002)
+        out, err = p.communicate()
+        self.assertEqual((p.returncode, out, err), (0, run(["emoji", "-emojize"], input=self.TEXT)[1], b""))
+
+    def test_output_comes_as_the_input_does(self):
+        # A filter between two programs passes each piece on before it waits for the next.
+        line, executable = command(["emoji", "-emojize"])
+        p = subprocess.Popen(line, executable=executable, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(b"first :smile:\n")
+            p.stdin.flush()
+            ready, _, _ = select.select([p.stdout], [], [], 20)
+            self.assertTrue(ready, "no output while the input stays open")
+            self.assertEqual(os.read(p.stdout.fileno(), 100), b"first " + SMILE)
+        finally:
+            p.stdin.close()
+            p.wait()
+
+    def test_statuses(self):
+        for option in ("-emojize", "-demojize"):
+            with self.subTest(option=option):
+                self.assertEqual(run(["emoji", option], stdin=None, preexec_fn=lambda: os.close(0)),
+                                 (1, b"", b""))
+                directory = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
+                try:
+                    self.assertEqual(run(["emoji", option], stdin=directory), (1, b"", b""))
+                finally:
+                    os.close(directory)
+                with open("/dev/full", "wb") as full:
+                    self.assertEqual(run(["emoji", option], input=self.TEXT, stdout=full), (1, None, b""))
+                    self.assertEqual(run(["emoji", option, "word"], stdout=full), (1, None, b""))
+
+    def test_reader_leaving_early_ends_by_sigpipe(self):
+        with tempfile.TemporaryFile() as big:
+            big.write(self.TEXT * 200000)
+            big.seek(0)
+            line, executable = command(["emoji", "-emojize"])
+            p = subprocess.Popen(line, executable=executable, stdin=big, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+            p.stdout.read(100)
+            p.stdout.close()
+            err = p.stderr.read()
+            self.assertEqual((p.wait(), err), (-signal.SIGPIPE, b""))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,33 @@ struct Result {
   int drains;
 };
 
-Result runWith(std::vector<const char *> args, bool failWrites = false) {
+// Standard input for a run: the text handed over `piece` bytes a read, then the end, or a failed
+// read (-1) in place of the end.
+struct Stdin {
+  std::string text;
+  std::size_t piece = 1 << 20;
+  bool fails = false;
+  std::size_t at = 0;
+  int reads = 0;
+};
+
+long readFrom(void *context, char *data, std::size_t size) {
+  auto &in = *static_cast<Stdin *>(context);
+  ++in.reads;
+  if (in.at == in.text.size())
+    return in.fails ? -1 : 0;
+  const std::size_t n = std::min({size, in.piece, in.text.size() - in.at});
+  in.text.copy(data, n, in.at);
+  in.at += n;
+  return static_cast<long>(n);
+}
+
+Result runWith(std::vector<const char *> args, bool failWrites = false, Stdin in = {}) {
   Captured c;
   c.fail = failWrites;
   Output out{capture, &c};
-  const int status = run(static_cast<int>(args.size()), args.data(), out);
+  Input input{readFrom, nullptr, &in};
+  const int status = run(static_cast<int>(args.size()), args.data(), input, out);
   return {status, c.bytes, c.drains};
 }
 
@@ -106,6 +129,59 @@ TEST(Run, AFailedWriteIsAFailure) {
     const Result r = runWith(args, true);
     EXPECT_EQ(r.status, 1) << args[1];
   }
+}
+
+TEST(Run, Filters) {
+  const std::string smile = "\U0001F604";
+  const struct {
+    std::vector<const char *> args;
+    std::string in;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"emoji", "-emojize", "a", ":smile:", "b"}, "", 0, "a " + smile + " b\n"},
+      {{"emoji", "-emojize", ""}, "", 0, "\n"},
+      {{"emoji", "-demojize", smile.c_str()}, "", 0, ":smile:\n"},
+      {{"emoji", ":smile:", "-emojize", "-a"}, "", 0, smile + "\n"},
+      {{"emoji", "-emojize"}, "10:30:smile:", 0, "10:30" + smile},
+      {{"emoji", "-demojize"}, smile + "\r\n", 0, ":smile:\r\n"},
+      {{"emoji", "-emojize"}, "", 0, ""},
+      // The last filter option decides.
+      {{"emoji", "-demojize", "-emojize", ":joy:"}, "", 0, "\U0001F602\n"},
+      {{"emoji", "-emojize", "-demojize", ":joy:"}, "", 0, ":joy:\n"},
+      // The gate and the completion list work as for lookups.
+      {{"emoji", "--help", "-emojize"}, "", 0, usage()},
+      {{"emoji", "-emojize", "-completion-list"}, ":zap:", 0, names + "\u26A1\uFE0F"},
+      {{"emoji", "-completion-list", "-demojize", "x"}, "", 0, names + "x\n"},
+  };
+  for (const auto &c : cases) {
+    std::string label;
+    for (const char *a : c.args)
+      label += std::string("'") + a + "' ";
+    Stdin one{c.in}, bytes{c.in, 1};
+    const Result whole = runWith(c.args, false, one), split = runWith(c.args, false, bytes);
+    EXPECT_EQ(whole.status, c.status) << label;
+    EXPECT_EQ(whole.out, c.out) << label;
+    EXPECT_EQ(split.out, c.out) << label << " (read a byte at a time)";
+  }
+}
+
+TEST(Run, FilterFailures) {
+  Stdin failing{":smile: then", 3, true};
+  const Result r = runWith({"emoji", "-emojize"}, false, failing);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\U0001F604 then") << "what was read is written";
+  EXPECT_EQ(runWith({"emoji", "-demojize"}, true, {"text"}).status, 1);
+  EXPECT_EQ(runWith({"emoji", "-emojize", "word"}, true).status, 1);
+  // A failed write ends the reading too.
+  Stdin endless{std::string(1 << 20, 'x'), 4096};
+  Captured c;
+  c.fail = true;
+  Output out{capture, &c};
+  Input input{readFrom, nullptr, &endless};
+  const char *args[] = {"emoji", "-emojize"};
+  EXPECT_EQ(run(2, args, input, out), 1);
+  EXPECT_LT(endless.reads, 32);
 }
 
 } // namespace

@@ -1,0 +1,388 @@
+#include "filter.h"
+#include "scan.h"
+
+namespace {
+
+constexpr char32_t joiner = 0x200D;
+constexpr char32_t selector = 0xFE0F;
+constexpr std::string_view selectorBytes = "\xEF\xB8\x8F";
+
+bool isRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// What joins the code point before it: selectors, the keycap, skin tone modifiers and tags.
+bool joins(char32_t c) {
+  return c == selector || c == 0xFE0E || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+         (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The ASCII that can begin a cluster: the bases of the keycaps. One bit test, as the bulk asks it
+// of most blocks.
+bool isKeycapBase(char32_t c) {
+  constexpr std::uint64_t bases = 0x3FFull << '0' | 1ull << '#' | 1ull << '*';
+  return c < 64 && (bases >> c & 1);
+}
+
+// The strict UTF-8 sequence at [p, end): its size when it is complete, 0 when the byte at p begins
+// none (overlong, surrogate, above U+10FFFF, or cut short by a byte that cannot continue it), -1
+// when [p, end) begins one and ends too early to tell.
+int sequenceAt(const unsigned char *p, const unsigned char *end) {
+  const unsigned char lead = p[0];
+  if (lead < 0x80)
+    return 1;
+  int size = 0;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < size; ++i, low = 0x80, high = 0xBF) {
+    if (p + i == end)
+      return -1;
+    if (p[i] < low || p[i] > high)
+      return 0;
+  }
+  return size;
+}
+
+char32_t decode(const unsigned char *p, int size) {
+  if (size == 1)
+    return p[0];
+  char32_t c = p[0] & (0x7F >> size);
+  for (int i = 1; i < size; ++i)
+    c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
+std::size_t encode(char32_t c, char *out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  const std::size_t size = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  for (std::size_t i = size - 1; i > 0; --i, c >>= 6)
+    out[i] = static_cast<char>(0x80 | (c & 0x3F));
+  out[0] = static_cast<char>((0xF00 >> size) | c);
+  return size;
+}
+
+void writePoint(Sink &out, char32_t c) {
+  char bytes[4];
+  write(out, {bytes, encode(c, bytes)});
+}
+
+void writeSelectors(Sink &out, std::uint64_t count) {
+  for (; count > 0; --count)
+    write(out, selectorBytes);
+}
+
+void writeCluster(const Demojizer &state, Sink &out) {
+  writeSelectors(out, state.selectors[0]);
+  for (std::size_t k = 0; k < state.size; ++k) {
+    writePoint(out, state.points[k]);
+    writeSelectors(out, state.selectors[k + 1]);
+  }
+}
+
+// One code point and U+FE0F: a code point that shows as text unless the selector asks for emoji.
+bool hasSelectorForm(std::string_view value) {
+  const auto lead = static_cast<unsigned char>(value[0]);
+  const std::size_t first = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return value.size() == first + selectorBytes.size() && value.ends_with(selectorBytes);
+}
+
+bool writeShortcode(const Demojizer &state, Sink &out) {
+  char bytes[maxEmojiPoints * 4];
+  std::size_t size = 0;
+  for (std::size_t k = 0; k < state.size; ++k)
+    size += encode(state.points[k], bytes + size);
+  const auto entry = findEmoji(emojiCodeMap, {bytes, size});
+  if (!entry || (hasSelectorForm(entry->value) && !state.secondIsSelector))
+    return false;
+  write(out, entry->key);
+  return true;
+}
+
+void add(Demojizer &state, char32_t c, Sink &out) {
+  if (state.codePoints < 2) {
+    state.secondIsSelector = state.codePoints == 1 && c == selector;
+    ++state.codePoints;
+  }
+  if (state.spilled) {
+    writePoint(out, c);
+  } else if (c == selector) {
+    ++state.selectors[state.size];
+  } else if (state.size == maxEmojiPoints) {
+    // Longer than any value: no replacement, so the rest can go as it comes.
+    writeCluster(state, out);
+    writePoint(out, c);
+    state.spilled = true;
+  } else {
+    state.points[state.size++] = c;
+    state.selectors[state.size] = 0;
+  }
+}
+
+void close(Demojizer &state, Sink &out) {
+  if (!state.spilled && !writeShortcode(state, out))
+    writeCluster(state, out);
+  // A joiner with no code point after it belongs to no cluster, so it stands as written.
+  if (state.joinerPending)
+    writePoint(out, joiner);
+  state.open = false;
+}
+
+void onCodePoint(Demojizer &state, char32_t c, Sink &out) {
+  if (state.open) {
+    if (state.joinerPending) {
+      state.joinerPending = false;
+      add(state, joiner, out);
+      add(state, c, out);
+      return;
+    }
+    const bool pair = state.pairable && isRegional(c);
+    state.pairable = false;
+    if (pair || joins(c)) {
+      add(state, c, out);
+      return;
+    }
+    if (c == joiner) {
+      state.joinerPending = true;
+      return;
+    }
+    close(state, out);
+  }
+  if (c < 0x80 && !isKeycapBase(c)) {
+    const char byte = static_cast<char>(c);
+    write(out, {&byte, 1});
+    return;
+  }
+  state.open = true;
+  state.spilled = state.joinerPending = state.secondIsSelector = false;
+  state.pairable = isRegional(c);
+  state.codePoints = state.size = 0;
+  state.selectors[0] = 0;
+  add(state, c, out);
+}
+
+void onInvalid(Demojizer &state, unsigned char byte, Sink &out) {
+  if (state.open)
+    close(state, out);
+  write(out, {reinterpret_cast<const char *>(&byte), 1});
+}
+
+void dropPartial(Demojizer &state, Sink &out) {
+  for (std::size_t i = 0; i < state.partialSize; ++i)
+    onInvalid(state, state.partial[i], out);
+  state.partialSize = 0;
+}
+
+// One event at p: a code point, a byte that begins none, or the start of a code point that the
+// piece ends inside, kept for the next piece. Returns where the input continues.
+const unsigned char *step(Demojizer &state, const unsigned char *p, const unsigned char *end,
+                          Sink &out) {
+  const int size = sequenceAt(p, end);
+  if (size > 0) {
+    onCodePoint(state, decode(p, size), out);
+    return p + size;
+  }
+  if (size == 0) {
+    onInvalid(state, *p, out);
+    return p + 1;
+  }
+  state.partialSize = static_cast<std::size_t>(end - p);
+  std::memcpy(state.partial, p, state.partialSize);
+  return end;
+}
+
+const char *chars(const unsigned char *p) { return reinterpret_cast<const char *>(p); }
+
+// The strict UTF-8 sequence of 2 to 4 bytes at p, as sequenceAt gives it, and its code point,
+// decided from one word: p must be readable for 4 bytes. Emoji are mostly four bytes, so that
+// form is tried first.
+struct Point {
+  char32_t c;
+  std::size_t size; // 0: the byte at p begins no such sequence
+};
+[[gnu::always_inline]] inline Point pointAt(const unsigned char *p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+    const char32_t c =
+        (w & 0x07) << 18 | (w >> 8 & 0x3F) << 12 | (w >> 16 & 0x3F) << 6 | (w >> 24 & 0x3F);
+    return {c, c >= 0x10000 && c <= 0x10FFFF ? 4u : 0u};
+  }
+  if ((w & 0xC0C0F0u) == 0x8080E0u) {
+    const char32_t c = (w & 0x0F) << 12 | (w >> 8 & 0x3F) << 6 | (w >> 16 & 0x3F);
+    return {c, c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3u : 0u};
+  }
+  if ((w & 0xC0E0u) == 0x80C0u) {
+    const char32_t c = (w & 0x1F) << 6 | (w >> 8 & 0x3F);
+    return {c, c >= 0x80 ? 2u : 0u};
+  }
+  return {0, 0};
+}
+
+// A cluster cut in place, by the same rules as the state machine, when it ends within `reach`
+// bytes: its length (0 when it does not, or when p begins no code point), and its code points other
+// than U+FE0F, written to `emoji` as UTF-8 up to maxEmojiPoints of them. p must be readable for
+// reach + 4 bytes.
+struct Cut {
+  std::size_t length = 0, size = 0, points = 0;
+  bool secondIsSelector = false;
+};
+[[gnu::always_inline]] inline Cut cutAt(const unsigned char *p, std::size_t reach, char *emoji) {
+  Cut cut;
+  std::size_t raw = 0; // code points so far, counted up to two
+  const auto take = [&](Point point, const unsigned char *at) {
+    if (raw == 1)
+      cut.secondIsSelector = point.c == selector;
+    raw += raw < 2;
+    if (point.c != selector && ++cut.points <= maxEmojiPoints) {
+      std::memcpy(emoji + cut.size, at, 4); // a fixed size; the bytes past the point do no harm
+      cut.size += point.size;
+    }
+  };
+  const auto pointOrAscii = [](const unsigned char *at) {
+    return *at < 0x80 ? Point{*at, 1} : pointAt(at);
+  };
+  const Point first = pointOrAscii(p);
+  if (first.size == 0)
+    return cut;
+  take(first, p);
+  const unsigned char *q = p + first.size;
+  Point next = pointAt(q);
+  if (isRegional(first.c) && isRegional(next.c)) {
+    take(next, q);
+    q += next.size;
+    next = pointAt(q);
+  }
+  for (; q < p + reach; next = pointAt(q)) {
+    if (next.size > 0 && joins(next.c)) {
+      take(next, q);
+      q += next.size;
+      continue;
+    }
+    if (next.size > 0 && next.c == joiner) {
+      if (const Point after = pointOrAscii(q + 3); after.size > 0) {
+        take(next, q);
+        take(after, q + 3);
+        q += 3 + after.size;
+        continue;
+      }
+    }
+    cut.length = static_cast<std::size_t>(q - p);
+    break;
+  }
+  return cut;
+}
+
+// The bulk of a piece, while no cluster is open: ASCII copied a block at a time straight into the
+// sink, and each cluster that ends within 48 bytes cut and looked up in place. Longer clusters go
+// through the state machine. Returns where too few bytes are left for that.
+const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
+                                  const unsigned char *end, Sink &out) {
+  static_assert(maxKeySize <= 48 && listingPadding >= 48 && sinkSlack >= 48);
+  // A cluster looked up in place, and the key read after it, stay inside the piece.
+  constexpr std::ptrdiff_t margin = 64;
+  char *o = out.buffer + out.size;
+  char *const full = out.buffer + out.blockSize;
+  while (end - p >= margin && !state.open) {
+    const scan::Block block = scan::load(chars(p));
+    scan::store(o, block);
+    if (const scan::Marks high = scan::notAscii(block)) {
+      // A keycap base right before the first byte that is not ASCII begins its cluster.
+      std::size_t before = scan::offset(high);
+      before -= before > 0 && isKeycapBase(p[before - 1]);
+      o += before;
+      p += before;
+      char emoji[maxEmojiPoints * 4 + paddedKeySize];
+      const Cut cut = cutAt(p, 48, emoji);
+      if (cut.length > 0) {
+        const auto entry = cut.points <= maxEmojiPoints
+                               ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
+                               : std::nullopt;
+        // A value of one code point and U+FE0F is longer than the cluster's code point.
+        const bool match =
+            entry && (cut.secondIsSelector || cut.points > 1 || entry->value.size() == cut.size);
+        // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
+        // room for them.
+        std::memcpy(o, match ? entry->key.data() : chars(p), 48);
+        o += match ? entry->key.size() : cut.length;
+        p += cut.length;
+      } else {
+        out.size = static_cast<std::size_t>(o - out.buffer);
+        do
+          p = step(state, p, end, out);
+        while (state.open && p < end);
+        o = out.buffer + out.size;
+      }
+    } else {
+      // A block never ends at a keycap base: the next block starts with it.
+      const std::ptrdiff_t size = scan::width - isKeycapBase(p[scan::width - 1]);
+      o += size;
+      p += size;
+    }
+    if (o >= full) {
+      out.size = static_cast<std::size_t>(o - out.buffer);
+      flush(out);
+      o = out.buffer;
+    }
+  }
+  out.size = static_cast<std::size_t>(o - out.buffer);
+  return p;
+}
+
+} // namespace
+
+void feed(Demojizer &state, std::string_view input, Sink &out) {
+  const auto *p = reinterpret_cast<const unsigned char *>(input.data());
+  const auto *const end = p + input.size();
+  // A code point that the last piece ended inside: complete it, or find that it is none.
+  while (state.partialSize > 0 && p < end) {
+    state.partial[state.partialSize] = *p;
+    const int size = sequenceAt(state.partial, state.partial + state.partialSize + 1);
+    if (size < 0) {
+      ++state.partialSize, ++p;
+    } else if (size > 0) {
+      ++p;
+      state.partialSize = 0;
+      onCodePoint(state, decode(state.partial, size), out);
+    } else {
+      dropPartial(state, out);
+    }
+  }
+  while (p < end) {
+    if (!state.open) {
+      p = demojizeBulk(state, p, end, out);
+      if (p == end)
+        return;
+    }
+    if (!state.open) {
+      // Plain ASCII goes out as it stands; only a keycap base right before other text can begin
+      // a cluster.
+      const auto *high =
+          reinterpret_cast<const unsigned char *>(scan::findNotAscii(chars(p), chars(end)));
+      const auto *run = high > p && isKeycapBase(high[-1]) ? high - 1 : high;
+      write(out, {chars(p), static_cast<std::size_t>(run - p)});
+      if (run == end)
+        return;
+      p = run;
+    }
+    p = step(state, p, end, out);
+  }
+}
+
+void finish(Demojizer &state, Sink &out) {
+  dropPartial(state, out);
+  if (state.open)
+    close(state, out);
+}

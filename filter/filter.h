@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "codemap/codemap.h"
+#include "sink.h"
+
+// The two text filters. Each is a state and two calls: feed hands over the next piece of the input,
+// of any size, and finish says that the input has ended. The output is written to the sink as the
+// input allows, never more than a key's or a cluster's worth later: cutting the input into pieces
+// anywhere, down to single bytes, gives the same output as feeding it whole. Memory is the state's,
+// whatever the input's size. Every byte that is not replaced is written unchanged, invalid UTF-8,
+// NUL and CR included.
+
+// Emojize: each ":name:" whose key has a non-empty value becomes the value. A candidate runs from a
+// colon to the next one; one that is not replaced is written up to its closing colon, which may
+// open the next candidate. So "10:30:smile:" gives "10:30😄" and ":octocat:" stays.
+struct Emojizer {
+  // The open candidate, from its colon on, when the input so far ends inside it.
+  char pending[maxKeySize];
+  std::size_t pendingSize = 0;
+};
+void feed(Emojizer &state, std::string_view input, Sink &out);
+void finish(Emojizer &state, Sink &out);
+
+// Demojize: the input is decoded as strict UTF-8 and cut into clusters (a code point, a second
+// regional indicator after a first, then any U+FE0F, U+FE0E, U+20E3, skin tone modifiers and tags,
+// and U+200D with the valid code point after it, repeatedly; ASCII other than digits, "#" and "*"
+// stands alone). A cluster that, with every U+FE0F left out, is a value of the map becomes the
+// first key of that value, ":name:"; a value of one code point and U+FE0F matches only a cluster
+// whose second code point is U+FE0F. Every other cluster, and every byte that begins no valid
+// sequence, is written unchanged.
+struct Demojizer {
+  // The bytes of a code point that the input so far ends inside.
+  unsigned char partial[4];
+  std::size_t partialSize = 0;
+  // Whether a cluster is open, and what is known of it.
+  bool open = false;
+  // Too long to match any value, and written as it comes.
+  bool spilled = false;
+  // The first code point is a regional indicator and nothing has followed it yet.
+  bool pairable = false;
+  // The last code point was U+200D; it joins only if a valid code point follows.
+  bool joinerPending = false;
+  bool secondIsSelector = false;
+  // Code points so far, counted up to two.
+  std::size_t codePoints = 0;
+  // The cluster's code points other than U+FE0F, and how many U+FE0F stand before the first of
+  // them (selectors[0]) and after each (selectors[k] after points[k - 1]): all that writing it
+  // back unchanged needs, however many U+FE0F it holds.
+  std::size_t size = 0;
+  char32_t points[maxEmojiPoints];
+  std::uint64_t selectors[maxEmojiPoints + 1];
+};
+void feed(Demojizer &state, std::string_view input, Sink &out);
+void finish(Demojizer &state, Sink &out);
