@@ -17,18 +17,15 @@ static_assert(std::endian::native == std::endian::little);
 
 // A multiply for each of three 8-byte blocks of the text: bytes 0 to 7 and 8 to 15, zero past its
 // end, and its last 8 bytes if it is longer than 16. With the size these tell apart every key and
-// every value, which the layout proves; at run time they are a few straight-line instructions for
-// any key.
+// every value, which the layout proves. The multiplies do not wait for each other, so a lookup
+// in a hot loop waits little for its hash.
 struct Blocks {
   std::uint64_t first, second, last;
 };
 
-constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t block) {
-  return (h ^ block) * 0x9E3779B97F4A7C15u;
-}
-
 constexpr std::uint32_t hashOf(std::size_t size, const Blocks &blocks) {
-  const std::uint64_t h = mix(mix(mix(mix(0, size), blocks.first), blocks.second), blocks.last);
+  const std::uint64_t h = (blocks.first + size) * 0x9E3779B97F4A7C15u ^
+                          blocks.second * 0xC2B2AE3D27D4EB4Fu ^ blocks.last * 0x165667B19E3779F9u;
   return static_cast<std::uint32_t>(h ^ h >> 32);
 }
 

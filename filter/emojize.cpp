@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "filter.h"
 #include "scan.h"
 
@@ -39,60 +41,71 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
   return end;
 }
 
-// The colons, and the bytes that no name holds (ASCII below "+", or not ASCII), in a block.
-scan::Marks stops(scan::Block block) {
-  return scan::equal(block, ':') | scan::belowOrNotAscii(block, '+');
+// Copies n bytes, n ≤ 64, as 64: the rest lands in the sink's slack, read from bytes that the
+// bulk's margin keeps inside the piece. A fixed size, so that no branch depends on n.
+void copyRun(char *&o, const char *p, std::size_t n) {
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 64; i += scan::width)
+    scan::store(o + i, scan::load(p + i));
+  o += n;
 }
 
-// The first colon after the opening colon at p, or the first byte before it that no name holds,
-// so that most colons in plain text cost no lookup; p + maxKeySize or later when there is neither
-// within a key's reach. Reads up to p + maxKeySize + 2 blocks. Most keys end within two blocks,
-// which are looked at without a branch between them.
-const char *keyEnd(const char *p) {
-  const scan::Marks near = stops(scan::load(p + 1)), far = stops(scan::load(p + 1 + scan::width));
-  if (near | far)
-    return p + 1 + scan::offset(near) + (near == 0) * scan::offset(far);
-  const char *q = p + 1 + 2 * scan::width;
-  for (; q < p + maxKeySize; q += scan::width)
-    if (const scan::Marks found = stops(scan::load(q)))
-      return q + scan::offset(found);
-  return q;
-}
-
-// The bulk of a piece, where every candidate lies wholly inside it: copies a block at a time
-// straight into the sink while it looks for colons. Returns where too few bytes are left for that.
+// The bulk of a piece, a stretch of up to 4096 bytes at a time: first the offsets of its colons,
+// then for each candidate the text before it copied and the key looked up. So the loops branch on
+// how many colons there are rather than on where each one is. Returns where fewer than a
+// stretch's margin of bytes are left.
 const char *emojizeBulk(const char *p, const char *end, Sink &out) {
-  static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 32 &&
-                sinkSlack >= scan::width);
+  constexpr std::size_t stretch = 4096;
+  // A candidate may close, and be copied, up to this far past its stretch.
+  constexpr std::ptrdiff_t margin = 64 + scan::width;
+  static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
+                margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
+  std::uint16_t colons[stretch];
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
-  const char *const last = end - (keyRoom + 3 * scan::width);
-  while (p <= last) {
-    const scan::Block block = scan::load(p);
-    scan::store(o, block);
-    if (const scan::Marks colons = scan::equal(block, ':')) {
-      const std::size_t before = scan::offset(colons);
-      o += before;
-      p += before;
-      const char *close = keyEnd(p);
-      const auto value = close < p + maxKeySize && *close == ':'
-                             ? findPadded(emojiCodeMap, p, static_cast<std::size_t>(close - p + 1))
-                             : std::nullopt;
+  const auto flushIfFull = [&] {
+    if (o >= full) {
+      out.size = static_cast<std::size_t>(o - out.buffer);
+      flush(out);
+      o = out.buffer;
+    }
+  };
+  while (end - p >= margin + 256) {
+    const char *base = p;
+    const std::size_t size =
+        std::min<std::size_t>(stretch, end - p - margin) / scan::width * scan::width;
+    const std::size_t count = scan::offsetsOf(base, size, ':', colons);
+    for (std::size_t k = 0; k < count; ++k) {
+      const char *colon = base + colons[k];
+      if (colon < p) // inside a key already replaced
+        continue;
+      // Runs between colons are short; a long one goes 64 bytes at a time.
+      for (; colon - p > 64; p += 64) {
+        copyRun(o, p, 64);
+        flushIfFull();
+      }
+      copyRun(o, p, static_cast<std::size_t>(colon - p));
+      p = colon;
+      const char *close =
+          k + 1 < count ? base + colons[k + 1] : scan::find(colon + 1, colon + maxKeySize, ':');
+      const auto value =
+          close - colon < keyRoom
+              ? findPadded(emojiCodeMap, colon, static_cast<std::size_t>(close - colon + 1))
+              : std::nullopt;
       if (value && !value->empty()) {
         // A fixed-size copy: the listing's padding and the sink's slack leave room for it.
         std::memcpy(o, value->data(), 32);
         o += value->size();
         p = close + 1;
-      } else {
-        ++o, ++p;
       }
-    } else {
-      o += scan::width, p += scan::width;
+      // Otherwise the run up to the closing colon goes with the next candidate.
+      flushIfFull();
     }
-    if (o >= full) {
-      out.size = static_cast<std::size_t>(o - out.buffer);
-      flush(out);
-      o = out.buffer;
+    for (const char *stretchEnd = base + size; p < stretchEnd;) {
+      const std::size_t n = std::min<std::size_t>(64, stretchEnd - p);
+      copyRun(o, p, n);
+      p += n;
+      flushIfFull();
     }
   }
   out.size = static_cast<std::size_t>(o - out.buffer);

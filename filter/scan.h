@@ -27,6 +27,7 @@ using Marks = std::uint32_t; // a bit a byte
 
 inline Block load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 inline void store(char *p, Block block) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), block); }
+// Exact: every flagged byte is one.
 inline Marks equal(Block block, char c) {
   return static_cast<Marks>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
 }
@@ -55,9 +56,10 @@ inline Block load(const char *p) {
   return block;
 }
 inline void store(char *p, Block block) { std::memcpy(p, &block, sizeof block); }
+// Exact: every flagged byte is one.
 inline Marks equal(Block block, char c) {
   const std::uint64_t x = block ^ (ones * static_cast<unsigned char>(c));
-  return (x - ones) & ~x & highs;
+  return ~(((x & ~highs) + ~highs) | x) & highs;
 }
 inline Marks notAscii(Block block) { return block & highs; }
 inline Marks belowOrNotAscii(Block block, char c) {
@@ -69,6 +71,25 @@ inline std::size_t offset(Marks marks) {
 }
 
 #endif
+
+// Where each byte equal to c lies in [p, p + size), size a multiple of `width`: their offsets are
+// written to `at`, which has room for `size` of them, and their count returned. No branch depends
+// on where the bytes are, unless a block holds more than three, which plain text seldom does.
+inline std::size_t offsetsOf(const char *p, std::size_t size, char c, std::uint16_t *at) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; i += width) {
+    Marks marks = equal(load(p + i), c);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      at[count] = static_cast<std::uint16_t>(i + offset(marks));
+      count += marks != 0;
+      marks &= marks - 1;
+    }
+    for (; marks != 0; marks &= marks - 1)
+      at[count++] = static_cast<std::uint16_t>(i + offset(marks));
+  }
+  return count;
+}
 
 // The first byte in [p, end) equal to c, or end.
 inline const char *find(const char *p, const char *end, char c) {
