@@ -3,6 +3,7 @@
 // The hash of the map's two indexes, shared by the layout at compile time and the inline lookup.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -47,17 +48,27 @@ inline std::uint64_t wordAt(const char *p) {
   return word;
 }
 
-// The low n bytes of a word, n from 0 to 8, without a branch (a shift by 64 would be undefined).
-inline std::uint64_t lowBytes(std::size_t n) { return (std::uint64_t{1} << 4 * n << 4 * n) - 1; }
+// The low n bytes of a word, n from 0 to 8.
+constexpr std::uint64_t lowBytes(std::size_t n) {
+  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * n) - 1;
+}
+
+// The masks of a text's first two blocks, by its size (up to 40): tables, so that finding them
+// takes no branch on the size.
+template <std::size_t block>
+inline constexpr auto blockMasks = [] {
+  std::array<std::uint64_t, 41> masks{};
+  for (std::size_t size = 0; size < masks.size(); ++size)
+    masks[size] = lowBytes(size > 8 * block ? size - 8 * block : 0);
+  return masks;
+}();
 
 // The blocks of `size` bytes at p, read as whole words and masked, without a branch on the size:
-// p must be readable for max(size, 16) bytes.
+// p must be readable for max(size, 16) bytes, size at most 40.
 inline Blocks blocksAt(const char *p, std::size_t size) {
-  const std::size_t upTo8 = std::min<std::size_t>(size, 8),
-                    upTo16 = std::min<std::size_t>(size, 16);
   const std::uint64_t long_ = -std::uint64_t{size > 16};
-  return {wordAt(p) & lowBytes(upTo8), wordAt(p + 8) & lowBytes(upTo16 - upTo8),
-          wordAt(p + std::max<std::size_t>(size, 16) - 8) & long_};
+  return {wordAt(p) & blockMasks<0>[size], wordAt(p + 8) & blockMasks<1>[size],
+          wordAt(p + (size > 16 ? size : 16) - 8) & long_};
 }
 
 // Whether the `size` bytes at a and at b are the same, both readable for max(size, 16) bytes.

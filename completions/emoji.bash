@@ -21,7 +21,7 @@ _emoji() {
   if [[ $word == :* ]]; then
     COMPREPLY=($(compgen -P : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize" -- "$word"))
   fi
 
   # bash replaces only what follows the word's last ':', so the replies must start there too.

@@ -14,3 +14,5 @@ end
 complete -c emoji -f -a '(__emoji_names)'
 complete -c emoji -o a -d 'loose search: the first name that contains the text'
 complete -c emoji -o completion-list -d 'list every name, for shell completion'
+complete -c emoji -o emojize -d 'turn the shortcodes in a text into emoji'
+complete -c emoji -o demojize -d 'turn the emoji in a text into shortcodes'

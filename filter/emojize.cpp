@@ -97,6 +97,7 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
         std::memcpy(o, value->data(), 32);
         o += value->size();
         p = close + 1;
+        ++k; // past the closing colon
       }
       // Otherwise the run up to the closing colon goes with the next candidate.
       flushIfFull();

@@ -31,7 +31,7 @@ CASES = [
     ("emoji :smi", {":" + n for n in starting("smi")}),
     ("emoji :", {":" + n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
-    ("emoji -", starting("-", ["-a", "-completion-list"])),
+    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize"])),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
