@@ -302,11 +302,19 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
     return std::nullopt;
   const std::string_view wanted(text, size);
   const std::uint64_t bits = sketch(wanted);
-  for (std::size_t i = 0; i < map.sketches.size(); ++i)
-    if ((map.sketches[i] & bits) == bits) {
-      const Entry entry = entryAt(map, i);
-      if (contains(entry.key, wanted))
-        return entry;
-    }
+  const auto candidate = [&](std::size_t i) { return (map.sketches[i] & bits) == bits; };
+  const std::size_t count = map.sketches.size();
+  for (std::size_t group = 0; group < count; group += 4) {
+    // Four sketches a branch: nearly every group holds no candidate.
+    if (group + 4 <= count &&
+        !(candidate(group) | candidate(group + 1) | candidate(group + 2) | candidate(group + 3)))
+      continue;
+    for (std::size_t i = group; i < group + 4 && i < count; ++i)
+      if (candidate(i)) {
+        const Entry entry = entryAt(map, i);
+        if (contains(entry.key, wanted))
+          return entry;
+      }
+  }
   return std::nullopt;
 }
