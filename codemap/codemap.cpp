@@ -302,7 +302,9 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
     return std::nullopt;
   const std::string_view wanted(text, size);
   const std::uint64_t bits = sketch(wanted);
-  const auto candidate = [&](std::size_t i) { return (map.sketches[i] & bits) == bits; };
+  const auto candidate = [&](std::size_t i) -> unsigned {
+    return (map.sketches[i] & bits) == bits;
+  };
   const std::size_t count = map.sketches.size();
   for (std::size_t group = 0; group < count; group += 4) {
     // Four sketches a branch: nearly every group holds no candidate.
