@@ -2,7 +2,6 @@
 
 // The hash of the map's two indexes, shared by the layout at compile time and the inline lookup.
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -79,12 +78,12 @@ inline bool samePadded(const char *a, const char *b, std::size_t size) {
   return size <= 24 || std::memcmp(a + 16, b + 16, size - 24) == 0;
 }
 
-// Whether `value`, with every U+FE0F (three bytes in UTF-8, which stand for nothing else) left
-// out, is `emoji`: how the reverse lookup compares.
+// U+FE0F at byte i: three bytes in UTF-8, which stand for nothing else.
 constexpr bool isSelectorAt(std::string_view text, std::size_t i) {
   return i + 2 < text.size() && text[i] == '\xEF' && text[i + 1] == '\xB8' && text[i + 2] == '\x8F';
 }
 
+// Whether `value`, with every U+FE0F left out, is `emoji`: how the reverse lookup compares.
 constexpr bool sameWithoutSelectors(std::string_view value, std::string_view emoji) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < value.size();)
