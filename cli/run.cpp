@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "catalogue/search.h"
 #include "codemap/codemap.h"
 #include "filter/filter.h"
+#include "picker/picker.h"
 
 namespace {
 
@@ -23,10 +25,11 @@ int writeLine(Output &out, std::string_view value) {
   return flushed(out, 0);
 }
 
-enum class Filter { none, emojize, demojize };
+enum class Mode { lookup, emojize, demojize, search, pick };
 
 bool isOption(std::string_view arg) {
-  return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize";
+  return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
+         arg == "-search" || arg == "-pick" || arg == "-copy";
 }
 
 // Blocks of this size are read and written, so a filter makes few system calls on any input.
@@ -70,6 +73,47 @@ int filter(int argc, const char *const argv[], bool words, Input &in, Output &ou
   return flushed(out, flush(sink) && !readFailed ? 0 : 1);
 }
 
+// One line a result: the emoji, its keys in colons and its Unicode name.
+int searchFor(int argc, const char *const argv[], Output &out) {
+  Search search;
+  for (int i = 1; i < argc; ++i)
+    if (!isOption(argv[i]))
+      addArgument(search, argv[i]);
+  static std::uint16_t found[emojiCount];
+  const std::size_t count = results(search, found);
+  Sink sink{outputBlock, blockSize, drainTo, &out};
+  for (std::size_t k = 0; k < count; ++k) {
+    write(sink, emojiSequence(found[k]));
+    for (std::uint16_t row : emojiKeys(found[k])) {
+      write(sink, " ");
+      write(sink, entryAt(emojiCodeMap, row).key);
+    }
+    write(sink, " ");
+    write(sink, emojiName(found[k]));
+    write(sink, "\n");
+  }
+  return flushed(out, flush(sink) && count > 0 ? 0 : 1);
+}
+
+// The picker's query starts as the plain words joined by spaces, as far as it holds them.
+int pickFrom(int argc, const char *const argv[], bool copy, Output &out) {
+  static char query[1024];
+  std::size_t size = 0;
+  for (int i = 1; i < argc; ++i)
+    if (!isOption(argv[i])) {
+      const std::string_view word = argv[i];
+      if (size + (size > 0) + word.size() > sizeof query)
+        break;
+      if (size > 0)
+        query[size++] = ' ';
+      std::memcpy(query + size, word.data(), word.size());
+      size += word.size();
+    }
+  if (!flush(out))
+    return 1;
+  return pick({query, size}, copy, out);
+}
+
 } // namespace
 
 int run(int argc, const char *const argv[], Input &in, Output &out) {
@@ -78,7 +122,8 @@ int run(int argc, const char *const argv[], Input &in, Output &out) {
 
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
-  Filter filterKind = Filter::none;
+  bool copy = false;
+  Mode mode = Mode::lookup;
   bool words = false; // a plain word after the invocation name
   const char *searchText = "";
   // The scan starts at the invocation name, which is the search text when no other word is given.
@@ -89,18 +134,32 @@ int run(int argc, const char *const argv[], Input &in, Output &out) {
     else if (arg == "-completion-list")
       printCompletionList(out);
     else if (arg == "-emojize")
-      filterKind = Filter::emojize;
+      mode = Mode::emojize;
     else if (arg == "-demojize")
-      filterKind = Filter::demojize;
+      mode = Mode::demojize;
+    else if (arg == "-search")
+      mode = Mode::search;
+    else if (arg == "-pick")
+      mode = Mode::pick;
+    else if (arg == "-copy")
+      copy = true;
     else {
       searchText = argv[i];
       words = words || i > 0;
     }
   }
-  if (filterKind == Filter::emojize)
+  switch (mode) {
+  case Mode::emojize:
     return filter<Emojizer>(argc, argv, words, in, out);
-  if (filterKind == Filter::demojize)
+  case Mode::demojize:
     return filter<Demojizer>(argc, argv, words, in, out);
+  case Mode::search:
+    return searchFor(argc, argv, out);
+  case Mode::pick:
+    return pickFrom(argc, argv, copy, out);
+  case Mode::lookup:
+    break;
+  }
 
   const std::string_view text = searchText;
   std::optional<std::string_view> value;

@@ -1,0 +1,3 @@
+#include "picker.h"
+
+int pick(std::string_view, bool, Output &) { return 1; }
