@@ -4,18 +4,11 @@
 #include <cstring>
 
 #include "hash.h"
+#include "rows.h"
 
 namespace {
 
-struct Row {
-  std::string_view key;
-  std::string_view value;
-};
-
-constexpr Row rows[] = {
-#include "table.inc"
-};
-constexpr std::size_t rowCount = std::size(rows);
+using shortcodes::Row, shortcodes::rows, shortcodes::rowCount;
 
 constexpr std::string_view nameOf(std::string_view key) { return key.substr(1, key.size() - 2); }
 
@@ -267,6 +260,14 @@ std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   char padded[paddedKeySize] = {};
   std::memcpy(padded, key.data(), key.size());
   return findPadded(map, padded, key.size());
+}
+
+std::uint16_t findRow(const CodeMap &map, std::string_view key) {
+  if (key.size() > maxKeySize)
+    return noRow;
+  char padded[paddedKeySize] = {};
+  std::memcpy(padded, key.data(), key.size());
+  return findRowPadded(map, padded, key.size());
 }
 
 std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji) {

@@ -61,12 +61,16 @@ inline constexpr std::size_t maxEmojiPoints = 7;
 // that key. A present entry may hold an empty value.
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 
-// As find for the key of `size` bytes at `key`, size ≤ maxKeySize, but faster: it reads whole
-// words, so the memory from `key` must be readable for at least paddedKeySize bytes. Inline
-// (below), for the filters' hot loops.
+// The position in walk order of the entry with exactly `key`, or noRow when no entry has it.
+std::uint16_t findRow(const CodeMap &map, std::string_view key);
+
+// As find and findRow for the key of `size` bytes at `key`, size ≤ maxKeySize, but faster: they
+// read whole words, so the memory from `key` must be readable for at least paddedKeySize bytes.
+// Inline (below), for the filters' hot loops.
 inline constexpr std::size_t paddedKeySize = 40;
 inline std::optional<std::string_view> findPadded(const CodeMap &map, const char *key,
                                                   std::size_t size);
+inline std::uint16_t findRowPadded(const CodeMap &map, const char *key, std::size_t size);
 
 // The reverse lookup: the first entry in walk order whose value, with every U+FE0F left out, is
 // exactly `emoji` (byte-wise), or nullopt when none is. So every name of a shared value gives the
@@ -123,15 +127,21 @@ inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
   return index.rows[hashing::slotOf(h, index.choices[h & (hashing::bucketCount - 1)])];
 }
 
-[[gnu::always_inline]] inline std::optional<std::string_view>
-findPadded(const CodeMap &map, const char *key, std::size_t size) {
+[[gnu::always_inline]] inline std::uint16_t findRowPadded(const CodeMap &map, const char *key,
+                                                         std::size_t size) {
   const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   if (row == noRow)
-    return std::nullopt;
+    return noRow;
   // The line starts with the key and a space; the listing's padding covers the words read.
   const char *line = map.listing.data() + map.lines[row];
-  if (line[size] != ' ' || !hashing::samePadded(line, key, size))
+  return line[size] == ' ' && hashing::samePadded(line, key, size) ? row : noRow;
+}
+
+[[gnu::always_inline]] inline std::optional<std::string_view>
+findPadded(const CodeMap &map, const char *key, std::size_t size) {
+  const std::uint16_t row = findRowPadded(map, key, size);
+  if (row == noRow)
     return std::nullopt;
-  const char *value = line + size + 1;
+  const char *value = map.listing.data() + map.lines[row] + size + 1;
   return std::string_view(value, map.listing.data() + map.lines[row + 1] - 1 - value);
 }
