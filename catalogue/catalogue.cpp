@@ -118,12 +118,14 @@ constexpr std::array<std::uint16_t, rowCount> rowEmoji = [] {
   }
   return out;
 }();
-static_assert([] {
-  for (std::size_t r = 0; r < rowCount; ++r)
-    if ((rowEmoji[r] == noEmoji) != shortcodes::rows[r].value.empty())
-      return false;
-  return true;
-}(), "every non-empty value must be an emoji of the catalogue");
+static_assert(
+    [] {
+      for (std::size_t r = 0; r < rowCount; ++r)
+        if ((rowEmoji[r] == noEmoji) != shortcodes::rows[r].value.empty())
+          return false;
+      return true;
+    }(),
+    "every non-empty value must be an emoji of the catalogue");
 
 constexpr std::size_t keyedRows = [] {
   std::size_t count = 0;
@@ -261,14 +263,16 @@ constexpr std::array<std::uint64_t, presentationBits / 64> presentation = [] {
                                                         << (base + c - stretches[s].first) % 64;
   return bits;
 }();
-static_assert([] {
-  std::size_t inRanges = 0, set = 0;
-  for (const Range &range : presentationRanges)
-    inRanges += range.last - range.first + 1;
-  for (std::uint64_t word : presentation)
-    set += static_cast<std::size_t>(std::popcount(word));
-  return inRanges == set;
-}(), "a code point with Emoji_Presentation lies outside the stretches");
+static_assert(
+    [] {
+      std::size_t inRanges = 0, set = 0;
+      for (const Range &range : presentationRanges)
+        inRanges += range.last - range.first + 1;
+      for (std::uint64_t word : presentation)
+        set += static_cast<std::size_t>(std::popcount(word));
+      return inRanges == set;
+    }(),
+    "a code point with Emoji_Presentation lies outside the stretches");
 
 // The word that starts at `at` in the word stream, written over the one before it in `word`;
 // returns where the next word starts.

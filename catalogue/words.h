@@ -9,8 +9,8 @@
 namespace words {
 
 constexpr bool separates(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '!' && c <= '/') ||
-         (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '!' && c <= '/') || (c >= ':' && c <= '@') ||
+         (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

@@ -128,7 +128,7 @@ inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
 }
 
 [[gnu::always_inline]] inline std::uint16_t findRowPadded(const CodeMap &map, const char *key,
-                                                         std::size_t size) {
+                                                          std::size_t size) {
   const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   if (row == noRow)
     return noRow;
