@@ -126,6 +126,14 @@ static_assert(
       return true;
     }(),
     "every non-empty value must be an emoji of the catalogue");
+static_assert(
+    [] {
+      for (std::uint16_t e : rowEmoji)
+        if (e != noEmoji && rows[e].sequence.size() > maxKeyedSequenceSize)
+          return false;
+      return true;
+    }(),
+    "the filters copy a keyed emoji's sequence in one fixed-size piece");
 
 constexpr std::size_t keyedRows = [] {
   std::size_t count = 0;

@@ -28,6 +28,8 @@ std::span<const std::uint16_t> emojiKeys(std::size_t i);
 // The emoji of the code map's row `row`: its position, or noEmoji when the row's value is empty.
 // Every non-empty value is an emoji of the catalogue once U+FE0F is dropped from both.
 std::uint16_t emojiOfRow(std::size_t row);
+// No emoji that has a key has a longer sequence than this.
+inline constexpr std::size_t maxKeyedSequenceSize = 32;
 
 // The first emoji in Unicode's order whose sequence, U+FE0F dropped, is exactly `emoji` with
 // U+FE0F dropped, or noEmoji.

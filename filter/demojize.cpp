@@ -1,3 +1,4 @@
+#include "catalogue/catalogue.h"
 #include "filter.h"
 #include "scan.h"
 
@@ -92,11 +93,10 @@ void writeCluster(const Demojizer &state, Sink &out) {
   }
 }
 
-// One code point and U+FE0F: a code point that shows as text unless the selector asks for emoji.
-bool hasSelectorForm(std::string_view value) {
-  const auto lead = static_cast<unsigned char>(value[0]);
-  const std::size_t first = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return value.size() == first + selectorBytes.size() && value.ends_with(selectorBytes);
+// A lone code point is an emoji only where Unicode shows it as one by default, or where U+FE0F
+// right after it asks for the emoji; otherwise it is text, as © and ⏸ are.
+bool shownAsEmoji(std::size_t points, char32_t first, bool secondIsSelector) {
+  return points > 1 || secondIsSelector || hasEmojiPresentation(first);
 }
 
 bool writeShortcode(const Demojizer &state, Sink &out) {
@@ -105,7 +105,7 @@ bool writeShortcode(const Demojizer &state, Sink &out) {
   for (std::size_t k = 0; k < state.size; ++k)
     size += encode(state.points[k], bytes + size);
   const auto entry = findEmoji(emojiCodeMap, {bytes, size});
-  if (!entry || (hasSelectorForm(entry->value) && !state.secondIsSelector))
+  if (!entry || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
     return false;
   write(out, entry->key);
   return true;
@@ -237,6 +237,7 @@ struct Point {
 // reach + 4 bytes.
 struct Cut {
   std::size_t length = 0, size = 0, points = 0;
+  char32_t first = 0; // the first code point other than U+FE0F
   bool secondIsSelector = false;
 };
 [[gnu::always_inline]] inline Cut cutAt(const unsigned char *p, std::size_t reach, char *emoji) {
@@ -246,6 +247,8 @@ struct Cut {
     if (raw == 1)
       cut.secondIsSelector = point.c == selector;
     raw += raw < 2;
+    if (point.c != selector && cut.points == 0)
+      cut.first = point.c;
     if (point.c != selector && ++cut.points <= maxEmojiPoints) {
       std::memcpy(emoji + cut.size, at, 4); // a fixed size; the bytes past the point do no harm
       cut.size += point.size;
@@ -310,9 +313,7 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
         const auto entry = cut.points <= maxEmojiPoints
                                ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
                                : std::nullopt;
-        // A value of one code point and U+FE0F is longer than the cluster's code point.
-        const bool match =
-            entry && (cut.secondIsSelector || cut.points > 1 || entry->value.size() == cut.size);
+        const bool match = entry && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
         // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
         // room for them.
         std::memcpy(o, match ? entry->key.data() : chars(p), 48);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "catalogue/catalogue.h"
 #include "filter.h"
 #include "scan.h"
 
@@ -7,13 +8,14 @@ namespace {
 
 constexpr std::ptrdiff_t keyRoom = maxKeySize;
 
-// A candidate from its opening colon through its closing one: writes its emoji if it is a key with
-// one, and says whether it did.
+// A candidate from its opening colon through its closing one: writes its emoji, fully qualified, if
+// it is a key with one, and says whether it did.
 bool writeEmoji(std::string_view key, Sink &out) {
-  const auto value = find(emojiCodeMap, key);
-  if (!value || value->empty())
+  const std::uint16_t row = findRow(emojiCodeMap, key);
+  const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+  if (emoji == noEmoji)
     return false;
-  write(out, *value);
+  write(out, emojiSequence(emoji));
   return true;
 }
 
@@ -88,14 +90,17 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
       p = colon;
       const char *close =
           k + 1 < count ? base + colons[k + 1] : scan::find(colon + 1, colon + maxKeySize, ':');
-      const auto value =
+      const std::uint16_t row =
           close - colon < keyRoom
-              ? findPadded(emojiCodeMap, colon, static_cast<std::size_t>(close - colon + 1))
-              : std::nullopt;
-      if (value && !value->empty()) {
-        // A fixed-size copy: the listing's padding and the sink's slack leave room for it.
-        std::memcpy(o, value->data(), 32);
-        o += value->size();
+              ? findRowPadded(emojiCodeMap, colon, static_cast<std::size_t>(close - colon + 1))
+              : noRow;
+      const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+      if (emoji != noEmoji) {
+        // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
+        const std::string_view sequence = emojiSequence(emoji);
+        static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
+        std::memcpy(o, sequence.data(), 32);
+        o += sequence.size();
         p = close + 1;
         ++k; // past the closing colon
       }

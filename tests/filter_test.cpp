@@ -82,6 +82,8 @@ TEST(Emojize, Cases) {
       {":south_georgia_south_sandwich_islands:", "\U0001F1EC\U0001F1F8"},
       {":south_georgia_south_sandwich_islands_:", ":south_georgia_south_sandwich_islands_:"},
       {"\xFF:smile:\xC3", "\xFF\U0001F604\xC3"},
+      // Unicode's fully-qualified form, whatever U+FE0F the table's value holds.
+      {":hole: :coffee: :man_pilot:", "\U0001F573\uFE0F \u2615 \U0001F468\u200D\u2708\uFE0F"},
   });
   // Bytes that a C string cannot hold.
   const std::string nul("a\0:joy:\0", 8);
@@ -91,6 +93,11 @@ TEST(Emojize, Cases) {
 TEST(Demojize, Cases) {
   expectCases<Demojizer>({
       {"\u2708\uFE0F", ":airplane:"},
+      // A lone code point by its presentation: emoji by default, or asked for with U+FE0F.
+      {"\u2615 \u2615\uFE0F \u2615\uFE0E", ":coffee: :coffee: \u2615\uFE0E"},
+      {"\u2B50\u26A1\u2757", ":star::zap::exclamation:"},
+      {"\u23F8 \u23F8\uFE0F", "\u23F8 :pause_button:"},
+      {"\U0001F573 \U0001F573\uFE0F", "\U0001F573 :hole:"},
       {"\u2708 \u2708\uFE0E", "\u2708 \u2708\uFE0E"},
       {"\U0001F44D", ":+1:"},
       {"\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD"},

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
 
 namespace reference {
@@ -26,7 +27,8 @@ inline std::string emojize(std::string_view text) {
     out.append(text.substr(at, open - at));
     const auto value = find(emojiCodeMap, text.substr(open, close - open + 1));
     if (value && !value->empty()) {
-      out.append(*value);
+      // Written as Unicode writes the emoji: its fully-qualified sequence.
+      out.append(emojiSequence(findSequence(*value)));
       at = close + 1;
     } else {
       out.append(text.substr(open, close - open));
@@ -91,22 +93,16 @@ inline std::string withoutSelectors(const std::vector<long> &points) {
   return out;
 }
 
-// Each value without U+FE0F, to the first key that holds it, and whether the value is one code
-// point and U+FE0F.
-struct Shortcode {
-  std::string_view key;
-  bool selectorForm;
-};
-inline const std::map<std::string, Shortcode> &shortcodes() {
-  static const std::map<std::string, Shortcode> all = [] {
-    std::map<std::string, Shortcode> map;
+// Each value without U+FE0F, to the first key that holds it.
+inline const std::map<std::string, std::string_view> &shortcodes() {
+  static const std::map<std::string, std::string_view> all = [] {
+    std::map<std::string, std::string_view> map;
     walk(emojiCodeMap, [&](const Entry &e) {
       std::vector<long> points;
       for (const Event &event : decode(e.value))
         points.push_back(event.c);
-      const bool selectorForm = points.size() == 2 && points[1] == 0xFE0F;
       if (!e.value.empty())
-        map.emplace(withoutSelectors(points), Shortcode{e.key, selectorForm});
+        map.emplace(withoutSelectors(points), e.key);
       return true;
     });
     return map;
@@ -145,10 +141,16 @@ inline std::string demojize(std::string_view text) {
     std::vector<long> points;
     for (std::size_t k = i; k < j; ++k)
       points.push_back(events[k].c);
+    // A lone code point is replaced where Unicode shows it as emoji, or U+FE0F right after it asks.
+    std::vector<long> bare;
+    for (long c : points)
+      if (c != 0xFE0F)
+        bare.push_back(c);
+    const bool emoji = bare.size() != 1 || (points.size() > 1 && points[1] == 0xFE0F) ||
+                       hasEmojiPresentation(static_cast<char32_t>(bare[0]));
     const auto found = shortcodes().find(withoutSelectors(points));
-    if (found != shortcodes().end() &&
-        (!found->second.selectorForm || (points.size() > 1 && points[1] == 0xFE0F)))
-      out.append(found->second.key);
+    if (found != shortcodes().end() && emoji)
+      out.append(found->second);
     else
       out.append(text.substr(events[i].at, events[j - 1].at + events[j - 1].size - events[i].at));
     i = j;

@@ -151,7 +151,7 @@ TEST(Run, Filters) {
       {{"emoji", "-emojize", "-demojize", ":joy:"}, "", 0, ":joy:\n"},
       // The gate and the completion list work as for lookups.
       {{"emoji", "--help", "-emojize"}, "", 0, usage()},
-      {{"emoji", "-emojize", "-completion-list"}, ":zap:", 0, names + "\u26A1\uFE0F"},
+      {{"emoji", "-emojize", "-completion-list"}, ":zap:", 0, names + "\u26A1"},
       {{"emoji", "-completion-list", "-demojize", "x"}, "", 0, names + "x\n"},
   };
   for (const auto &c : cases) {

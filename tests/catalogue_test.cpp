@@ -1,0 +1,214 @@
+// Checks the compiled-in catalogue against Unicode's published files, the filters' round trip over
+// every emoji Unicode lists, and the search's rules.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/search.h"
+#include "codemap/codemap.h"
+#include "filter/filter.h"
+#include "unicode_files.h"
+
+namespace {
+
+std::string encode(const CodePoints &cps) {
+  std::string out;
+  for (char32_t c : cps) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return out;
+}
+
+CodePoints withoutSelectors(CodePoints cps) {
+  std::erase(cps, char32_t{0xFE0F});
+  return cps;
+}
+
+struct Listed {
+  CodePoints sequence;
+  std::string name;
+};
+
+// The fully-qualified sequences of emoji-test.txt, in its order, with their names.
+std::vector<Listed> fullyQualified() {
+  std::vector<Listed> out;
+  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/emoji-test.txt")) {
+    if (line.find("; fully-qualified") == std::string::npos)
+      continue;
+    std::istringstream fields(line.substr(0, line.find(';')) + " ;");
+    const std::string comment = line.substr(line.find('#') + 2);
+    // "# 😀 E1.0 grinning face": the name follows the version.
+    const std::size_t version = comment.find(" E");
+    out.push_back({parseHex(fields), comment.substr(comment.find(' ', version + 1) + 1)});
+  }
+  EXPECT_GT(out.size(), 3000u);
+  return out;
+}
+
+bool hasSkinTone(const CodePoints &cps) {
+  return std::any_of(cps.begin(), cps.end(),
+                     [](char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; });
+}
+
+TEST(Catalogue, IsUnicodesFullyQualifiedEmojiWithoutSkinTones) {
+  std::size_t i = 0;
+  for (const Listed &e : fullyQualified()) {
+    if (hasSkinTone(e.sequence))
+      continue;
+    ASSERT_LT(i, emojiCount);
+    EXPECT_EQ(emojiSequence(i), encode(e.sequence)) << show(e.sequence);
+    EXPECT_EQ(emojiName(i), e.name) << show(e.sequence);
+    ++i;
+  }
+  EXPECT_EQ(i, emojiCount);
+}
+
+TEST(Catalogue, PresentationIsUnicodes) {
+  std::set<char32_t> presented;
+  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/emoji-data.txt")) {
+    if (line.find("; Emoji_Presentation") == std::string::npos)
+      continue;
+    const std::string range = line.substr(0, line.find(' '));
+    const std::size_t dots = range.find("..");
+    const char32_t first = std::stoul(range.substr(0, dots), nullptr, 16);
+    const char32_t last =
+        dots == range.npos ? first : std::stoul(range.substr(dots + 2), nullptr, 16);
+    for (char32_t c = first; c <= last; ++c)
+      presented.insert(c);
+  }
+  ASSERT_GT(presented.size(), 1000u);
+  for (char32_t c = 0; c <= 0x10FFFF; ++c)
+    ASSERT_EQ(hasEmojiPresentation(c), presented.count(c) == 1) << show({c});
+}
+
+TEST(Catalogue, KeysAreTheRowsOfEachEmoji) {
+  std::map<CodePoints, std::vector<std::uint16_t>> byValue;
+  for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row)
+    if (const Entry e = entryAt(emojiCodeMap, row); !e.value.empty())
+      byValue[withoutSelectors(decode(e.value))].push_back(static_cast<std::uint16_t>(row));
+  std::size_t keyed = 0;
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    const auto keys = emojiKeys(i);
+    const auto found = byValue.find(withoutSelectors(decode(emojiSequence(i))));
+    const std::vector<std::uint16_t> expected =
+        found == byValue.end() ? std::vector<std::uint16_t>{} : found->second;
+    EXPECT_EQ(std::vector<std::uint16_t>(keys.begin(), keys.end()), expected) << emojiName(i);
+    for (std::uint16_t row : keys)
+      EXPECT_EQ(emojiOfRow(row), i);
+    keyed += !keys.empty();
+  }
+  EXPECT_EQ(keyed, byValue.size());
+}
+
+std::string filtered(bool emojize, std::string_view text) {
+  std::string out;
+  std::vector<char> buffer(4096 + sinkSlack);
+  Sink sink{buffer.data(), 4096,
+            [](void *to, std::string_view block) {
+              static_cast<std::string *>(to)->append(block);
+              return true;
+            },
+            &out};
+  if (emojize) {
+    Emojizer state;
+    feed(state, text, sink);
+    finish(state, sink);
+  } else {
+    Demojizer state;
+    feed(state, text, sink);
+    finish(state, sink);
+  }
+  flush(sink);
+  return out;
+}
+
+// Demojize gives the first key of every emoji Unicode lists with a shortcode, and emojize gives
+// back the same bytes: Unicode's fully-qualified form.
+TEST(Filters, RoundTripEveryFullyQualifiedEmoji) {
+  std::map<CodePoints, std::string_view> firstKey;
+  walk(emojiCodeMap, [&](const Entry &e) {
+    if (!e.value.empty())
+      firstKey.emplace(withoutSelectors(decode(e.value)), e.key);
+    return true;
+  });
+  std::size_t checked = 0;
+  for (const Listed &e : fullyQualified()) {
+    const auto key = firstKey.find(withoutSelectors(e.sequence));
+    if (key == firstKey.end())
+      continue;
+    const std::string bytes = encode(e.sequence);
+    EXPECT_EQ(filtered(false, bytes), key->second) << show(e.sequence);
+    EXPECT_EQ(filtered(true, key->second), bytes) << key->second;
+    ++checked;
+  }
+  EXPECT_EQ(checked, firstKey.size());
+}
+
+std::vector<std::string> searched(std::initializer_list<std::string_view> arguments) {
+  Search search;
+  for (std::string_view a : arguments)
+    addArgument(search, a);
+  std::vector<std::uint16_t> found(emojiCount);
+  found.resize(results(search, found.data()));
+  std::vector<std::string> names;
+  for (std::uint16_t i : found)
+    names.emplace_back(emojiName(i));
+  return names;
+}
+
+std::vector<std::string> firstOf(const std::vector<std::string> &names, std::size_t n) {
+  return {names.begin(), names.begin() + std::min(n, names.size())};
+}
+
+TEST(Search, OrdersItsTiers) {
+  using Names = std::vector<std::string>;
+  // The key named by the arguments first, then whole words of key names and Unicode names
+  // (:sweat_smile:, :smile_cat:), then of keywords, then prefixes; each tier in Unicode's order.
+  EXPECT_EQ(firstOf(searched({"smile"}), 3),
+            (Names{"grinning face with smiling eyes", "grinning face with sweat",
+                   "grinning cat with smiling eyes"}));
+  EXPECT_EQ(firstOf(searched({"thumbs", "up"}), 1), Names{"thumbs up"});
+  EXPECT_EQ(firstOf(searched({":+1:"}), 1), Names{"thumbs up"});
+  EXPECT_EQ(firstOf(searched({"Party"}), 1), Names{"party popper"});
+  // "happy" is in no name: keywords first, in Unicode's order.
+  EXPECT_EQ(firstOf(searched({"happy"}), 3), (Names{"grinning face", "grinning face with big eyes",
+                                                    "grinning face with smiling eyes"}));
+  // A prefix that is no whole word anywhere: Unicode's order.
+  const Names pleading = searched({"plead"});
+  EXPECT_EQ(pleading, Names{"pleading face"});
+  // Every argument must match.
+  EXPECT_EQ(searched({"flag", "fr"})[0], "flag: France");
+  EXPECT_TRUE(searched({"flag", "xyzzy"}).empty());
+  EXPECT_EQ(searched({}).size(), emojiCount);
+}
+
+TEST(Search, EmojiQueries) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(searched({"\U0001F604"}), Names{"grinning face with smiling eyes"});
+  EXPECT_EQ(searched({"\U0001F44D\U0001F3FD"}), Names{"thumbs up"});
+  EXPECT_EQ(searched({"\u2764"}), Names{"red heart"});
+  EXPECT_EQ(searched({"\u2764\uFE0F"}), Names{"red heart"});
+  EXPECT_EQ(searched({"\U0001F604", "\U0001F602"}), Names{});
+}
+
+TEST(Search, AnArgumentWithNoWordMatchesNothing) {
+  EXPECT_TRUE(searched({":)"}).empty());
+  EXPECT_TRUE(searched({"smile", "--"}).empty());
+  EXPECT_TRUE(searched({std::string(40, 'a')}).empty());
+}
+
+} // namespace
