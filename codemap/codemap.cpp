@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hash.h"
 #include "rows.h"
@@ -60,8 +63,10 @@ constexpr std::array<char, listingSize + listingPadding> listingText = [] {
   return text;
 }();
 
-constexpr std::array<char, namesSize> namesText = [] {
-  std::array<char, namesSize> text{};
+// Followed by namesPadding zero bytes, so that the loose search reads it in whole blocks.
+constexpr std::size_t namesPadding = 64;
+constexpr std::array<char, namesSize + namesPadding> namesText = [] {
+  std::array<char, namesSize + namesPadding> text{};
   std::size_t at = 0;
   for (const Row &row : rows) {
     append(text, at, nameOf(row.key));
@@ -209,40 +214,33 @@ static_assert(emojiIndex.exact, "two values differ only in U+FE0F, or one is too
 static_assert(emojiIndex.laid.complete,
               "no perfect layout of the value index: change the multiplier");
 
-// A 64-bit sketch of the bytes and byte pairs in a text: a key can contain a text only if the key's
-// sketch has every bit of the text's, so one AND rules out nearly every key that does not. The
-// multipliers were picked for few false candidates over texts that no key contains.
-constexpr std::uint64_t bit(std::uint32_t bytes, std::uint32_t multiplier) {
-  return std::uint64_t{1} << ((bytes * multiplier) >> 26);
+// The names text as 16-byte vectors, compared a block at a time (SSE2 on x86-64, NEON on arm64,
+// plain words elsewhere).
+using Block = unsigned char __attribute__((vector_size(16)));
+Block blockAt(const char *p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
 }
-constexpr std::uint64_t sketch(std::string_view text) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint32_t c = static_cast<unsigned char>(text[i]);
-    bits |= bit(c, 0xF73DA43Bu);
-    if (i > 0)
-      bits |= bit(static_cast<unsigned char>(text[i - 1]) << 8 | c, 0x8C8B222Du);
-  }
-  return bits;
+// A bit per lane that is all ones, lane i at bit i.
+unsigned marksOf(Block b) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(b)));
+#else
+  std::uint64_t halves[2];
+  std::memcpy(halves, &b, sizeof halves);
+  // Gathers the top bit of each byte into one byte.
+  const auto gather = [](std::uint64_t x) {
+    return static_cast<unsigned>(((x & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+  };
+  return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
 }
 
-constexpr std::array<std::uint64_t, rowCount> sketchTable = [] {
-  std::array<std::uint64_t, rowCount> sketches{};
-  for (std::size_t i = 0; i < rowCount; ++i)
-    sketches[i] = sketch(rows[i].key);
-  return sketches;
-}();
-
-// Keys are short, so a plain search beats a library call that sets up for long texts.
-bool contains(std::string_view key, std::string_view text) {
-  for (std::size_t at = 0; at + text.size() <= key.size(); ++at) {
-    std::size_t same = 0;
-    while (same < text.size() && key[at + same] == text[same])
-      ++same;
-    if (same == text.size())
-      return true;
-  }
-  return false;
+// Whether the name that holds [at, at + size) of the names text starts at `at` (wantStart) and
+// ends at its end (wantEnd), as a colon before or after the text asks.
+bool anchored(const char *names, const char *at, std::size_t size, bool wantStart, bool wantEnd) {
+  return (!wantStart || at == names || at[-1] == ' ') && (!wantEnd || at[size] == ' ');
 }
 
 } // namespace
@@ -251,7 +249,6 @@ constinit const CodeMap emojiCodeMap = {{listingText.data(), listingSize},
                                         {namesText.data(), namesSize},
                                         lineTable,
                                         {keyIndex.choices, keyIndex.rows},
-                                        sketchTable,
                                         {emojiIndex.laid.choices, emojiIndex.laid.rows}};
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
@@ -301,23 +298,46 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
     ++size;
   if (size > maxKeySize)
     return std::nullopt;
-  const std::string_view wanted(text, size);
-  const std::uint64_t bits = sketch(wanted);
-  const auto candidate = [&](std::size_t i) -> unsigned {
-    return (map.sketches[i] & bits) == bits;
+  // Names hold no colon and no space, and every key is a name in colons: so a text is in a key
+  // when, without one colon at either end, it is in a name, at its start after a leading colon and
+  // at its end before a trailing one.
+  const bool wantStart = size > 0 && text[0] == ':';
+  const char *core = text + wantStart;
+  std::size_t coreSize = size - wantStart;
+  const bool wantEnd = coreSize > 0 && core[coreSize - 1] == ':';
+  coreSize -= wantEnd;
+  for (std::size_t i = 0; i < coreSize; ++i)
+    if (core[i] == ':' || core[i] == ' ')
+      return std::nullopt;
+  if (coreSize == 0)
+    return wantStart && wantEnd ? std::nullopt : std::optional(entryAt(map, 0));
+  const char *names = map.names.data();
+  const char *const end = names + map.names.size();
+  const Block first = Block{} + static_cast<unsigned char>(core[0]);
+  const Block last = Block{} + static_cast<unsigned char>(core[coreSize - 1]);
+  const auto candidates = [&](const char *at) {
+    return marksOf((blockAt(at) == first) & (blockAt(at + coreSize - 1) == last));
   };
-  const std::size_t count = map.sketches.size();
-  for (std::size_t group = 0; group < count; group += 4) {
-    // Four sketches a branch: nearly every group holds no candidate.
-    if (group + 4 <= count &&
-        !(candidate(group) | candidate(group + 1) | candidate(group + 2) | candidate(group + 3)))
-      continue;
-    for (std::size_t i = group; i < group + 4 && i < count; ++i)
-      if (candidate(i)) {
-        const Entry entry = entryAt(map, i);
-        if (contains(entry.key, wanted))
-          return entry;
-      }
+  for (const char *at = names; at + coreSize <= end; at += 32) {
+    // A candidate is a place whose first and last bytes are the text's: rare, so 32 places cost
+    // four compares and a branch.
+    for (std::uint32_t marks = candidates(at) | candidates(at + 16) << 16; marks != 0;
+         marks &= marks - 1) {
+      const char *place = at + std::countr_zero(marks);
+      if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
+          !anchored(names, place, coreSize, wantStart, wantEnd))
+        continue;
+      // The name around the place, looked up as its key.
+      const char *start = place, *stop = place + coreSize;
+      while (start > names && start[-1] != ' ')
+        --start;
+      while (*stop != ' ')
+        ++stop;
+      char key[paddedKeySize] = {':'};
+      std::memcpy(key + 1, start, static_cast<std::size_t>(stop - start));
+      key[stop - start + 1] = ':';
+      return entryAt(map, findRow(map, {key, static_cast<std::size_t>(stop - start + 2)}));
+    }
   }
   return std::nullopt;
 }

@@ -41,8 +41,6 @@ struct CodeMap {
   std::span<const std::uint16_t> lines;
   // Over the keys.
   HashIndex keys;
-  // One sketch per entry, in walk order, of the bytes and byte pairs in its key.
-  std::span<const std::uint64_t> sketches;
   // Over the distinct values, each without U+FE0F and held by its first entry in walk order.
   HashIndex emojis;
 };
@@ -83,7 +81,7 @@ std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std:
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
 // nullopt when none does: what a walk that stops at the first such key finds, in one pass over the
-// sketches. `text` ends at its NUL byte, and is read no further than one byte past the longest
+// names. `text` ends at its NUL byte, and is read no further than one byte past the longest
 // key; the empty text matches the first entry.
 std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 

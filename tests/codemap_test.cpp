@@ -113,7 +113,14 @@ TEST(CodeMap, FindContainingPicksTheFirstKeyInWalkOrder) {
                            "o\n:",
                            ":zap:",
                            ":+1:",
-                           "a:\n"}) {
+                           "a:\n",
+                           "zzz:",
+                           ":zimbabwe",
+                           "e:",
+                           ":e",
+                           "_",
+                           "tiger2:",
+                           "x:y"}) {
     const auto hit = findContaining(emojiCodeMap, text);
     EXPECT_EQ(hit ? std::optional(hit->key) : std::nullopt, firstContaining(text))
         << '"' << text << '"';
