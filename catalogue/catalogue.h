@@ -19,7 +19,8 @@ inline constexpr std::uint16_t noEmoji = UINT16_MAX;
 // memory past its end is readable for at least sequencePadding bytes.
 std::string_view emojiSequence(std::size_t i);
 inline constexpr std::size_t sequencePadding = 32;
-// Its Unicode name as emoji-test.txt writes it: "grinning face with smiling eyes", "flag: France".
+// Its Unicode name as emoji-test.txt writes it: "grinning face with smiling eyes", "flag: France";
+// readable past its end as the sequence is.
 std::string_view emojiName(std::size_t i);
 // Its shortcodes: the rows (positions in the code map's walk order) of every key whose value equals
 // its sequence once U+FE0F is dropped from both, ascending, so in ascending byte order of the name.

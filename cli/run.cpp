@@ -73,6 +73,14 @@ int filter(int argc, const char *const argv[], bool words, Input &in, Output &ou
   return flushed(out, flush(sink) && !readFailed ? 0 : 1);
 }
 
+// Copies in whole 32-byte pieces, which the catalogue's and the listing's padding cover: a line
+// costs a few fixed-size copies rather than a library call for each of its parts.
+char *copyPadded(char *to, std::string_view from) {
+  for (std::size_t at = 0; at < from.size(); at += 32)
+    std::memcpy(to + at, from.data() + at, 32);
+  return to + from.size();
+}
+
 // One line a result: the emoji, its keys in colons and its Unicode name.
 int searchFor(int argc, const char *const argv[], Output &out) {
   Search search;
@@ -81,16 +89,27 @@ int searchFor(int argc, const char *const argv[], Output &out) {
       addArgument(search, argv[i]);
   static std::uint16_t found[emojiCount];
   const std::size_t count = results(search, found);
+  static_assert(listingPadding >= 32 && sequencePadding >= 32);
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
-    write(sink, emojiSequence(found[k]));
-    for (std::uint16_t row : emojiKeys(found[k])) {
-      write(sink, " ");
-      write(sink, entryAt(emojiCodeMap, row).key);
+    const std::string_view sequence = emojiSequence(found[k]), name = emojiName(found[k]);
+    const auto keys = emojiKeys(found[k]);
+    // Room for the line and what its last piece copies past it.
+    const std::size_t room =
+        sequence.size() + keys.size() * (maxKeySize + 1) + name.size() + 2 + 32;
+    if (sink.size + room > blockSize + sinkSlack)
+      flush(sink);
+    char *at = copyPadded(sink.buffer + sink.size, sequence);
+    for (std::uint16_t row : keys) {
+      *at++ = ' ';
+      at = copyPadded(at, entryAt(emojiCodeMap, row).key);
     }
-    write(sink, " ");
-    write(sink, emojiName(found[k]));
-    write(sink, "\n");
+    *at++ = ' ';
+    at = copyPadded(at, name);
+    *at++ = '\n';
+    sink.size = static_cast<std::size_t>(at - sink.buffer);
+    if (sink.size >= blockSize)
+      flush(sink);
   }
   return flushed(out, flush(sink) && count > 0 ? 0 : 1);
 }
