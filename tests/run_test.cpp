@@ -100,6 +100,21 @@ TEST(Run, Cases) {
       {{"emoji", "-completion-list", "-completion-list"}, 1, names + names},
       {{"emoji", "-completion-list", "-help"}, 1, names},
       {{"emoji", longWord.c_str()}, 1, ""},
+      // -search: the plain words after element 0; the last mode option decides; -a does nothing.
+      {{"emoji", "-search", "pleading"}, 0, "\U0001F97A pleading face\n"},
+      {{"emoji", "pleading", "-search"}, 0, "\U0001F97A pleading face\n"},
+      {{"emoji", "-a", "-search", "-copy", "pleading"}, 0, "\U0001F97A pleading face\n"},
+      {{"emoji", "-emojize", "-search", "party", "popper"}, 0, "\U0001F389 :tada: party popper\n"},
+      {{"emoji", "-search", "-demojize", "-search", "\U0001F44D\U0001F3FD"},
+       0,
+       "\U0001F44D :+1: :thumbsup: thumbs up\n"},
+      {{"emoji", "-search", "xyzzy"}, 1, ""},
+      {{"emoji", "-search", ":)"}, 1, ""},
+      {{"emoji", "-search", "--"}, 1, ""},
+      {{"emoji", "-help", "-search"}, 0, usage()},
+      {{"emoji", "-completion-list", "-search", "pleading"},
+       0,
+       names + "\U0001F97A pleading face\n"},
   };
   for (const auto &c : cases) {
     std::string label;
