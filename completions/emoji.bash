@@ -19,9 +19,10 @@ _emoji() {
   names=$("$command" -completion-list "" 2>/dev/null)
   local IFS=$' \t\n'
   if [[ $word == :* ]]; then
-    COMPREPLY=($(compgen -P : -W "$names" -- "${word:1}"))
+    # A key typed from its colon is completed whole, closing colon and all.
+    COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search" -- "$word"))
   fi
 
   # bash replaces only what follows the word's last ':', so the replies must start there too.

@@ -1,13 +1,14 @@
-# fish completion for emoji: shortcode names, taken from the executable's own -completion-list.
+# fish completion for emoji: shortcode names, each described by its emoji, taken from the
+# executable's own usage listing (a header line, then ":name: emoji" per shortcode).
 
 function __emoji_names
     set -l command (commandline -opc)[1]
-    # The last word names nothing, so that the list is all the tool writes.
-    set -l names (string split -n ' ' -- ($command -completion-list '' 2>/dev/null | string collect))
+    set -l lines ($command -help 2>/dev/null)[2..-1]
     if string match -q -- ':*' (commandline -ct)
-        printf ':%s\n' $names
+        # A key typed from its colon is completed whole, closing colon and all.
+        string replace -r -- '^(:[^ ]*:) ?' '$1\t' $lines
     else
-        printf '%s\n' $names
+        string replace -r -- '^:([^ ]*): ?' '$1\t' $lines
     end
 end
 
@@ -16,3 +17,4 @@ complete -c emoji -o a -d 'loose search: the first name that contains the text'
 complete -c emoji -o completion-list -d 'list every name, for shell completion'
 complete -c emoji -o emojize -d 'turn the shortcodes in a text into emoji'
 complete -c emoji -o demojize -d 'turn the emoji in a text into shortcodes'
+complete -c emoji -o search -d 'find emoji by meaning, name or the emoji itself'

@@ -28,10 +28,11 @@ def starting(prefix, extra=()):
 # (line typed before Tab, the words the completion must offer for its last word)
 CASES = [
     ("emoji smi", starting("smi")),
-    ("emoji :smi", {":" + n for n in starting("smi")}),
-    ("emoji :", {":" + n for n in names()}),
+    # A key typed from its colon is completed with its closing colon.
+    ("emoji :smi", {":%s:" % n for n in starting("smi")}),
+    ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
-    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize"])),
+    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search"])),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
@@ -91,10 +92,11 @@ class Completion(unittest.TestCase):
         for (line, expected), block in zip(CASES, blocks):
             with self.subTest(line=line):
                 matches = [l for l in block.splitlines() if not l.startswith("buffer:")]
-                # zsh keeps a typed colon in front of the matches (compset -P), so they are bare names.
-                self.assertEqual({(":" if line.split(" ")[-1].startswith(":") else "") + m for m in matches},
-                                 expected)
-        self.assertIn("buffer:emoji :smiling_imp \n", blocks[-1])
+                # zsh keeps a typed colon in front of the matches (compset -P) and the closing one
+                # after them (a suffix), so they are bare names.
+                colon = ":" if line.split(" ")[-1].startswith(":") else ""
+                self.assertEqual({colon + m + colon for m in matches}, expected)
+        self.assertIn("buffer:emoji :smiling_imp: \n", blocks[-1])
 
     def test_fish(self):
         source = "source %s" % shlex.quote(FISH)
@@ -102,6 +104,49 @@ class Completion(unittest.TestCase):
             with self.subTest(line=line):
                 out = shell(["fish", "--no-config", "-c", "%s; complete -C %s" % (source, shlex.quote(line))])
                 self.assertEqual({l.split("\t")[0] for l in out.splitlines()}, expected)
+        # Each name's description is its emoji, so the menu shows them side by side.
+        out = shell(["fish", "--no-config", "-c", "%s; complete -C 'emoji smile'" % source])
+        self.assertIn("smile\t\U0001F604", out.splitlines())
+
+    def tmux(self, command, keys, setup=()):
+        """Types keys into command running in a tmux pane; returns the screen's lines."""
+        import time
+        Completion.panes = getattr(Completion, "panes", 0) + 1
+        session = "emoji-completion-%d-%d" % (os.getpid(), Completion.panes)
+        tmux = ["tmux", "-L", session]
+        subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "100", "-y", "20", command], check=True,
+                       env=environment())
+        try:
+            time.sleep(1)
+            for step in [*setup, *keys]:
+                subprocess.run(tmux + ["send-keys", "-t", session, *step], check=True)
+                time.sleep(0.7)
+            screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session], check=True,
+                                    capture_output=True, text=True).stdout
+        finally:
+            subprocess.run(tmux + ["kill-server"], capture_output=True)
+        return screen.splitlines()
+
+    def test_a_key_typed_in_a_terminal_is_closed(self):
+        # What readline, zle and fish's reader make of the replies: the key, its colon, then the
+        # space that ends a completed word (fish adds none after a colon, as for any completion).
+        shells = {
+            "bash --norc --noprofile": [["source %s" % shlex.quote(BASH), "Enter"]],
+            "bash --norc --noprofile -i": [["source %s; source %s" % (BASH_COMPLETION, shlex.quote(BASH)), "Enter"]],
+            "zsh -f": [["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR), "Enter"]],
+            "fish --no-config": [["source %s" % shlex.quote(FISH), "Enter"]],
+        }
+        for command, setup in shells.items():
+            with self.subTest(shell=command):
+                screen = self.tmux(command, [["emoji :tad", "Tab"], ["X"]], setup)
+                typed = [l for l in screen if "emoji :tad" in l]
+                self.assertTrue(typed, screen)
+                self.assertTrue(typed[-1].endswith(":tada:X" if "fish" in command else ":tada: X"), screen)
+
+    def test_zsh_menu_shows_each_emoji(self):
+        setup = [["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR), "Enter"]]
+        screen = self.tmux("zsh -f", [["emoji smiley", "Tab"], ["Tab"]], setup)
+        self.assertIn("smiley -- \U0001F603", [l.strip() for l in screen])
 
 
 if __name__ == "__main__":
