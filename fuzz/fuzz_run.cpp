@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       else
         words.back() += static_cast<char>(data[i]);
   }
+  // A run that reaches the picker (its mode is the last one given, and the usage gate comes first)
+  // would take the fuzzer's terminal.
+  std::string_view mode;
+  for (const std::string &word : words)
+    if (word == "-emojize" || word == "-demojize" || word == "-search" || word == "-pick")
+      mode = word;
+  if (mode == "-pick" && words.size() >= 2 && !std::string_view(words[1]).ends_with("-help"))
+    return 0;
   std::vector<const char *> argv;
   for (const std::string &word : words)
     argv.push_back(word.c_str());
