@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/run.h"
 #include "codemap/codemap.h"
 #include "tests/reference.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // A run that reaches the picker (its mode is the last one given, and the usage gate comes first)
   // would take the fuzzer's terminal.
   std::string_view mode;
+  // The scan starts at the invocation name, as the run's does.
   for (const std::string &word : words)
     if (word == "-emojize" || word == "-demojize" || word == "-search" || word == "-pick")
       mode = word;
@@ -78,12 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(rest.starts_with(names));
     rest.remove_prefix(names.size());
   }
+  // A search writes whole lines, each an emoji of the catalogue and then its keys and name.
+  if (mode == "-search") {
+    std::size_t lines = 0;
+    for (std::string_view line = rest; !line.empty(); ++lines) {
+      const std::size_t end = line.find('\n');
+      check(end != line.npos);
+      const std::size_t space = line.find(' ');
+      check(space < end && findSequence(line.substr(0, space)) != noEmoji);
+      line.remove_prefix(end + 1);
+    }
+    check(lines <= emojiCount && (status == 0) == (lines > 0));
+    return 0;
+  }
   // A filter run converts its plain words, joined and ended as echo prints them.
   std::string filter, input;
   for (std::size_t i = 0; i < words.size(); ++i)
     if (words[i] == "-emojize" || words[i] == "-demojize")
       filter = words[i];
-    else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list")
+    else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list" && words[i] != "-search" &&
+             words[i] != "-pick" && words[i] != "-copy")
       input += words[i] + " ";
   if (!filter.empty()) {
     if (!input.empty())
