@@ -214,8 +214,10 @@ static_assert(emojiIndex.exact, "two values differ only in U+FE0F, or one is too
 static_assert(emojiIndex.laid.complete,
               "no perfect layout of the value index: change the multiplier");
 
-// The names text as 16-byte vectors, compared a block at a time (SSE2 on x86-64, NEON on arm64,
-// plain words elsewhere).
+// The places among the 32 from `at` where a text of `size` bytes could start: those that hold its
+// first byte and, size - 1 bytes later, its last. With vector units (SSE2 on x86-64, NEON on
+// arm64) that is a few compares of 16 bytes; elsewhere a plain loop, which stays small.
+#if defined(__SSE2__) || defined(__ARM_NEON)
 using Block = unsigned char __attribute__((vector_size(16)));
 Block blockAt(const char *p) {
   Block b;
@@ -223,19 +225,36 @@ Block blockAt(const char *p) {
   return b;
 }
 // A bit per lane that is all ones, lane i at bit i.
-unsigned marksOf(Block b) {
+std::uint32_t marksOf(Block b) {
 #if defined(__SSE2__)
-  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(b)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(b)));
 #else
   std::uint64_t halves[2];
   std::memcpy(halves, &b, sizeof halves);
   // Gathers the top bit of each byte into one byte.
   const auto gather = [](std::uint64_t x) {
-    return static_cast<unsigned>(((x & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+    return static_cast<std::uint32_t>(((x & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
   };
   return gather(halves[0]) | gather(halves[1]) << 8;
 #endif
 }
+std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
+  const Block firsts = Block{} + first, lasts = Block{} + last;
+  const auto half = [&](const char *p) {
+    return marksOf((blockAt(p) == firsts) & (blockAt(p + size - 1) == lasts));
+  };
+  return half(at) | half(at + 16) << 16;
+}
+#else
+std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
+  std::uint32_t places = 0;
+  for (unsigned i = 0; i < 32; ++i)
+    places |= std::uint32_t{static_cast<unsigned char>(at[i]) == first &&
+                            static_cast<unsigned char>(at[i + size - 1]) == last}
+              << i;
+  return places;
+}
+#endif
 
 // Whether the name that holds [at, at + size) of the names text starts at `at` (wantStart) and
 // ends at its end (wantEnd), as a colon before or after the text asks.
@@ -313,15 +332,11 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
     return wantStart && wantEnd ? std::nullopt : std::optional(entryAt(map, 0));
   const char *names = map.names.data();
   const char *const end = names + map.names.size();
-  const Block first = Block{} + static_cast<unsigned char>(core[0]);
-  const Block last = Block{} + static_cast<unsigned char>(core[coreSize - 1]);
-  const auto candidates = [&](const char *at) {
-    return marksOf((blockAt(at) == first) & (blockAt(at + coreSize - 1) == last));
-  };
+  const auto first = static_cast<unsigned char>(core[0]);
+  const auto last = static_cast<unsigned char>(core[coreSize - 1]);
   for (const char *at = names; at + coreSize <= end; at += 32) {
-    // A candidate is a place whose first and last bytes are the text's: rare, so 32 places cost
-    // four compares and a branch.
-    for (std::uint32_t marks = candidates(at) | candidates(at + 16) << 16; marks != 0;
+    // A candidate is rare, so 32 places cost a few compares and a branch.
+    for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
          marks &= marks - 1) {
       const char *place = at + std::countr_zero(marks);
       if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
