@@ -262,12 +262,30 @@ bool anchored(const char *names, const char *at, std::size_t size, bool wantStar
   return (!wantStart || at == names || at[-1] == ' ') && (!wantEnd || at[size] == ' ');
 }
 
+// What a lookup reads, in one section: so it lies in as few pages as it can, and the kernel's
+// read-around maps no neighbouring tables for it.
+struct Lookup {
+  Laid keys;
+  std::array<std::uint16_t, rowCount + 1> lines;
+  std::array<char, listingSize + listingPadding> listing;
+};
+[[gnu::section(".rodata.lookup")]] constexpr Lookup lookup{keyIndex, lineTable, listingText};
+
 } // namespace
 
-constinit const CodeMap emojiCodeMap = {{listingText.data(), listingSize},
+[[gnu::section(".rodata.lookup")]] constexpr std::array<std::array<std::uint64_t, 41>, 2>
+    hashing::blockMasks = [] {
+      std::array<std::array<std::uint64_t, 41>, 2> masks{};
+      for (std::size_t block = 0; block < 2; ++block)
+        for (std::size_t size = 0; size < masks[block].size(); ++size)
+          masks[block][size] = lowBytes(size > 8 * block ? size - 8 * block : 0);
+      return masks;
+    }();
+
+constinit const CodeMap emojiCodeMap = {{lookup.listing.data(), listingSize},
                                         {namesText.data(), namesSize},
-                                        lineTable,
-                                        {keyIndex.choices, keyIndex.rows},
+                                        lookup.lines,
+                                        {lookup.keys.choices, lookup.keys.rows},
                                         {emojiIndex.laid.choices, emojiIndex.laid.rows}};
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {

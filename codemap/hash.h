@@ -53,20 +53,14 @@ constexpr std::uint64_t lowBytes(std::size_t n) {
 }
 
 // The masks of a text's first two blocks, by its size (up to 40): tables, so that finding them
-// takes no branch on the size.
-template <std::size_t block>
-inline constexpr auto blockMasks = [] {
-  std::array<std::uint64_t, 41> masks{};
-  for (std::size_t size = 0; size < masks.size(); ++size)
-    masks[size] = lowBytes(size > 8 * block ? size - 8 * block : 0);
-  return masks;
-}();
+// takes no branch on the size. They lie beside the tables a lookup reads (codemap.cpp).
+extern const std::array<std::array<std::uint64_t, 41>, 2> blockMasks;
 
 // The blocks of `size` bytes at p, read as whole words and masked, without a branch on the size:
 // p must be readable for max(size, 16) bytes, size at most 40.
 inline Blocks blocksAt(const char *p, std::size_t size) {
   const std::uint64_t long_ = -std::uint64_t{size > 16};
-  return {wordAt(p) & blockMasks<0>[size], wordAt(p + 8) & blockMasks<1>[size],
+  return {wordAt(p) & blockMasks[0][size], wordAt(p + 8) & blockMasks[1][size],
           wordAt(p + (size > 16 ? size : 16) - 8) & long_};
 }
 
