@@ -25,7 +25,7 @@ template <class Visit> constexpr void forEach(std::string_view text, Visit visit
     while (end < text.size() && !separates(text[end]))
       ++end;
     if (end > at)
-      visit(text.substr(at, end - at));
+      visit(std::string_view(text.data() + at, end - at));
     at = end;
   }
 }

@@ -289,11 +289,12 @@ constinit const CodeMap emojiCodeMap = {{lookup.listing.data(), listingSize},
                                         {emojiIndex.laid.choices, emojiIndex.laid.rows}};
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
-  if (key.size() > maxKeySize)
+  const std::uint16_t row = findRow(map, key);
+  if (row == noRow)
     return std::nullopt;
-  char padded[paddedKeySize] = {};
-  std::memcpy(padded, key.data(), key.size());
-  return findPadded(map, padded, key.size());
+  // The line is the key, a space, the value and a newline.
+  const char *value = map.listing.data() + map.lines[row] + key.size() + 1;
+  return std::string_view(value, map.listing.data() + map.lines[row + 1] - 1 - value);
 }
 
 std::uint16_t findRow(const CodeMap &map, std::string_view key) {
