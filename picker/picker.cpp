@@ -1,3 +1,149 @@
 #include "picker.h"
 
-int pick(std::string_view, bool, Output &) { return 1; }
+#include <cstring>
+
+#include "catalogue/search.h"
+#include "keys.h"
+#include "model.h"
+#include "terminal.h"
+#include "view.h"
+
+namespace {
+
+// How long a lone Esc waits for the rest of a sequence, in milliseconds: a key sequence arrives
+// in one piece, well within it, even over SSH.
+constexpr int escapeWait = 25;
+
+Terminal terminal;
+Model model;
+std::uint16_t hits[emojiCount];
+char frame[frameRoom];
+char input[256];
+
+void search() {
+  Search search;
+  // The query's words, as -search takes its arguments.
+  const char *word = model.query, *const end = model.query + model.querySize;
+  for (const char *at = word; at <= end; ++at)
+    if (at == end || *at == ' ') {
+      if (at > word)
+        addArgument(search, {word, static_cast<std::size_t>(at - word)});
+      word = at + 1;
+    }
+  found(model, results(search, hits));
+}
+
+std::size_t page() { return terminal.height > 1 ? terminal.height - 1 : 1; }
+
+bool draw() {
+  keepInView(model, page());
+  const Screen screen{{model.query, model.querySize},
+                      hits,
+                      model.count,
+                      model.top,
+                      model.selected,
+                      terminal.width,
+                      terminal.height};
+  return writeTerminal(terminal, {frame, drawFrame(screen, frame)});
+}
+
+bool edits(Key key) {
+  return key == Key::text || key == Key::backspace || key == Key::clear || key == Key::deleteWord;
+}
+
+// Runs the picker until Step::chosen or Step::cancelled; a terminal that fails, hangs up or is
+// told to stop cancels.
+Step loop() {
+  std::size_t have = 0;
+  bool complete = false;
+  bool dirty = true;
+  for (;;) {
+    // Every key already read is applied before the next frame, so a paste costs one search; a
+    // key that is no edit searches first, so that it acts on the results of the query typed.
+    bool edited = false;
+    while (have > 0) {
+      const Decoded d = decodeKey({input, have}, complete || have == sizeof input);
+      if (d.key == Key::more)
+        break;
+      if (edited && !edits(d.key)) {
+        search();
+        edited = false;
+      }
+      const Step step = apply(model, d.key, {input, d.size}, page());
+      if (step == Step::chosen || step == Step::cancelled)
+        return step;
+      edited = edited || step == Step::edited;
+      dirty = true;
+      have -= d.size;
+      std::memmove(input, input + d.size, have);
+    }
+    if (edited)
+      search();
+    if (dirty && !draw())
+      return Step::cancelled;
+    dirty = false;
+    complete = false;
+    switch (wait(terminal, have > 0 ? escapeWait : -1)) {
+    case Event::input: {
+      const std::size_t got = readTerminal(terminal, input + have, sizeof input - have);
+      if (got == 0)
+        return Step::cancelled;
+      have += got;
+      break;
+    }
+    case Event::timeout:
+      complete = true;
+      break;
+    case Event::resized:
+      readSize(terminal);
+      dirty = true;
+      break;
+    case Event::stopped:
+    case Event::failed:
+      return Step::cancelled;
+    }
+  }
+}
+
+// OSC 52: the terminal puts the base64 text on its clipboard ("c").
+std::string_view clipboard(std::string_view text, char *buffer, std::size_t room) {
+  constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  constexpr std::string_view start = "\x1b]52;c;";
+  if (start.size() + (text.size() + 2) / 3 * 4 + 1 > room)
+    return {};
+  std::memcpy(buffer, start.data(), start.size());
+  char *at = buffer + start.size();
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    const std::size_t left = text.size() - i;
+    const auto byte = [&](std::size_t k) {
+      return k < left ? static_cast<unsigned char>(text[i + k]) : 0u;
+    };
+    const unsigned group = byte(0) << 16 | byte(1) << 8 | byte(2);
+    *at++ = digits[group >> 18];
+    *at++ = digits[group >> 12 & 63];
+    *at++ = left > 1 ? digits[group >> 6 & 63] : '=';
+    *at++ = left > 2 ? digits[group & 63] : '=';
+  }
+  *at++ = '\a';
+  return {buffer, static_cast<std::size_t>(at - buffer)};
+}
+
+} // namespace
+
+int pick(std::string_view query, bool copy, Output &out) {
+  if (!openTerminal(terminal))
+    return 1;
+  setQuery(model, query);
+  search();
+  const bool chosen = loop() == Step::chosen;
+  const std::string_view emoji = chosen ? emojiSequence(hits[model.selected]) : "";
+  char osc[128];
+  const std::string_view last = chosen && copy ? clipboard(emoji, osc, sizeof osc) : "";
+  // The terminal is back to what it was before anything is written to standard output, which may
+  // end the process through SIGPIPE.
+  if (!closeTerminal(terminal, last) || !chosen)
+    return 1;
+  put(out, emoji);
+  put(out, "\n");
+  return flush(out) ? 0 : 1;
+}

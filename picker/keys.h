@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// What the bytes from the terminal mean to the picker. The terminal is in raw mode, so Enter comes
+// as CR and Ctrl-C as its byte rather than a signal.
+enum class Key : std::uint8_t {
+  more,       // the bytes so far begin a key, or are one that begins a longer key: wait for more
+  text,       // one UTF-8 encoded code point that is no control character
+  enter,      // CR, LF
+  cancel,     // Esc alone, Ctrl-C, Ctrl-G
+  backspace,  // DEL, Ctrl-H
+  clear,      // Ctrl-U
+  deleteWord, // Ctrl-W
+  up,         // Up (CSI or SS3 form, any modifiers), Ctrl-P
+  down,       // Down, Ctrl-N
+  pageUp,     // Page Up
+  pageDown,   // Page Down
+  home,       // Home (every form xterm, the VT220 and rxvt send)
+  end,        // End
+  ignored,    // anything else: other control characters and sequences, bytes that are no UTF-8
+};
+
+struct Decoded {
+  Key key;
+  // How many bytes it takes: at least 1, except for Key::more, which takes none.
+  std::size_t size;
+};
+
+// The key at the start of `bytes`, which are not empty. Text is a lead byte C2 to F4 with as many
+// continuation bytes as it announces, or a printable ASCII byte; C1 controls (U+0080 to U+009F)
+// are ignored. Where the bytes could still grow into a longer key, the answer is Key::more,
+// unless `complete` says that no more are coming (the caller has waited): then they count as they
+// stand, so a lone Esc is Key::cancel, and a cut-off sequence or character is Key::ignored, taking
+// all the bytes.
+Decoded decodeKey(std::string_view bytes, bool complete);
