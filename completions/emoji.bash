@@ -22,7 +22,7 @@ _emoji() {
     # A key typed from its colon is completed whole, closing colon and all.
     COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy" -- "$word"))
   fi
 
   # bash replaces only what follows the word's last ':', so the replies must start there too.

@@ -32,7 +32,7 @@ CASES = [
     ("emoji :smi", {":%s:" % n for n in starting("smi")}),
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
-    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search"])),
+    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy"])),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
