@@ -105,25 +105,23 @@ Step loop() {
   }
 }
 
-// OSC 52: the terminal puts the base64 text on its clipboard ("c").
-std::string_view clipboard(std::string_view text, char *buffer, std::size_t room) {
+// OSC 52: the terminal puts the text, in base64, on its clipboard ("c"). `buffer` has room for
+// an emoji's.
+std::string_view clipboard(std::string_view text, char *buffer) {
   constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  constexpr std::string_view start = "\x1b]52;c;";
-  if (start.size() + (text.size() + 2) / 3 * 4 + 1 > room)
-    return {};
-  std::memcpy(buffer, start.data(), start.size());
-  char *at = buffer + start.size();
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    const std::size_t left = text.size() - i;
-    const auto byte = [&](std::size_t k) {
-      return k < left ? static_cast<unsigned char>(text[i + k]) : 0u;
-    };
-    const unsigned group = byte(0) << 16 | byte(1) << 8 | byte(2);
-    *at++ = digits[group >> 18];
-    *at++ = digits[group >> 12 & 63];
-    *at++ = left > 1 ? digits[group >> 6 & 63] : '=';
-    *at++ = left > 2 ? digits[group & 63] : '=';
+  std::memcpy(buffer, "\x1b]52;c;", 7);
+  char *at = buffer + 7;
+  unsigned bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    bits = bits << 8 | static_cast<unsigned char>(c);
+    for (held += 8; held >= 6;)
+      *at++ = digits[bits >> (held -= 6) & 63];
   }
+  if (held > 0)
+    *at++ = digits[bits << (6 - held) & 63];
+  while ((at - buffer - 7) % 4 != 0)
+    *at++ = '=';
   *at++ = '\a';
   return {buffer, static_cast<std::size_t>(at - buffer)};
 }
@@ -137,8 +135,8 @@ int pick(std::string_view query, bool copy, Output &out) {
   search();
   const bool chosen = loop() == Step::chosen;
   const std::string_view emoji = chosen ? emojiSequence(hits[model.selected]) : "";
-  char osc[128];
-  const std::string_view last = chosen && copy ? clipboard(emoji, osc, sizeof osc) : "";
+  char osc[128]; // base64 for 90 bytes, and no emoji takes 40
+  const std::string_view last = chosen && copy ? clipboard(emoji, osc) : "";
   // The terminal is back to what it was before anything is written to standard output, which may
   // end the process through SIGPIPE.
   if (!closeTerminal(terminal, last) || !chosen)

@@ -4,48 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-// Signals reach the wait through this pipe, as one byte each: the handler does nothing else, and
-// the way out stays the same for every cause.
-int signalPipe[2] = {-1, -1};
-
-constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-struct sigaction previous[sizeof caught / sizeof *caught];
-
-extern "C" void onSignal(int signal) {
-  const int saved = errno;
-  const char byte = static_cast<char>(signal);
-  [[maybe_unused]] const ssize_t ignored = write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-void closePipe() {
-  for (int &fd : signalPipe) {
-    close(fd);
-    fd = -1;
-  }
-}
-
-void restoreSignals() {
-  for (std::size_t i = 0; i < sizeof caught / sizeof *caught; ++i)
-    sigaction(caught[i], &previous[i], nullptr);
-}
-
-bool catchSignals() {
-  if (pipe(signalPipe) != 0)
-    return false;
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < sizeof caught / sizeof *caught; ++i)
-    sigaction(caught[i], &action, &previous[i]);
-  return true;
-}
+// SIGINT, SIGTERM, SIGHUP and SIGWINCH are blocked and read from this descriptor, so they arrive
+// in the wait like keys, and no handler runs between other code.
+int signals = -1;
+sigset_t previousMask;
 
 bool setModes(int fd, int when, const termios &modes) {
   while (tcsetattr(fd, when, &modes) != 0)
@@ -54,15 +23,27 @@ bool setModes(int fd, int when, const termios &modes) {
   return true;
 }
 
+// Once the mask is back, a signal still pending acts as it would have without the picker.
+void release(Terminal &terminal) {
+  close(signals);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  close(terminal.fd);
+}
+
 } // namespace
 
 bool openTerminal(Terminal &terminal) {
   terminal.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal.fd < 0)
     return false;
-  if (tcgetattr(terminal.fd, &terminal.saved) != 0 || !catchSignals()) {
-    close(terminal.fd);
-    terminal.fd = -1;
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
+    sigaddset(&caught, signal);
+  sigprocmask(SIG_BLOCK, &caught, &previousMask);
+  signals = signalfd(-1, &caught, SFD_CLOEXEC);
+  if (signals < 0 || tcgetattr(terminal.fd, &terminal.saved) != 0) {
+    release(terminal);
     return false;
   }
   termios raw = terminal.saved;
@@ -73,10 +54,7 @@ bool openTerminal(Terminal &terminal) {
   raw.c_cc[VTIME] = 0;
   // Keys typed before the picker started stay: they are meant for it.
   if (!setModes(terminal.fd, TCSANOW, raw)) {
-    restoreSignals();
-    closePipe();
-    close(terminal.fd);
-    terminal.fd = -1;
+    release(terminal);
     return false;
   }
   readSize(terminal);
@@ -109,7 +87,7 @@ bool writeTerminal(const Terminal &terminal, std::string_view bytes) {
 
 Event wait(const Terminal &terminal, int milliseconds) {
   for (;;) {
-    pollfd watched[] = {{signalPipe[0], POLLIN, 0}, {terminal.fd, POLLIN, 0}};
+    pollfd watched[] = {{signals, POLLIN, 0}, {terminal.fd, POLLIN, 0}};
     const int ready = poll(watched, 2, milliseconds);
     if (ready < 0 && errno == EINTR)
       continue;
@@ -117,16 +95,13 @@ Event wait(const Terminal &terminal, int milliseconds) {
       return Event::failed;
     if (ready == 0)
       return Event::timeout;
-    // One read takes what the pipe holds, or as much as fits; the rest waits for the next call.
-    char signals[16];
-    const ssize_t got = watched[0].revents ? read(signalPipe[0], signals, sizeof signals) : 0;
-    for (ssize_t i = 0; i < got; ++i)
-      if (signals[i] != SIGWINCH)
-        return Event::stopped;
-    if (got > 0)
-      return Event::resized;
-    if (watched[1].revents)
+    if (!watched[0].revents)
       return Event::input;
+    // Pending signals are read lowest number first, and SIGWINCH is the highest of them.
+    signalfd_siginfo info;
+    if (read(signals, &info, sizeof info) != sizeof info)
+      return Event::failed;
+    return info.ssi_signo == SIGWINCH ? Event::resized : Event::stopped;
   }
 }
 
@@ -142,9 +117,6 @@ bool closeTerminal(Terminal &terminal, std::string_view last) {
   const bool wrote =
       writeTerminal(terminal, last) && writeTerminal(terminal, "\x1b[?7h\x1b[?25h\x1b[?1049l");
   const bool restored = setModes(terminal.fd, TCSAFLUSH, terminal.saved);
-  restoreSignals();
-  closePipe();
-  close(terminal.fd);
-  terminal.fd = -1;
+  release(terminal);
   return wrote && restored;
 }

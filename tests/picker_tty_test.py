@@ -170,12 +170,15 @@ class Picker(unittest.TestCase):
         self.assertEqual(pane.result(), ("👍\n", 0))
 
     def test_copy_sends_the_emoji_to_the_clipboard(self):
-        pane = self.pane()
-        pane.tmux("set", "-g", "set-clipboard", "on")
-        pane.run("-pick", "-copy", "party")
-        pane.keys("Enter")
-        self.assertEqual(pane.result(), ("🎉\n", 0))
-        self.assertEqual(pane.tmux("show-buffer"), "🎉")
+        # Sequences of 4, 6 and 8 bytes: base64 with two, no and one padding characters.
+        for query, emoji in (("party", "🎉"), ("relaxed", "☺️"), ("cote_divoire", "🇨🇮")):
+            with self.subTest(emoji=emoji):
+                pane = self.pane()
+                pane.tmux("set", "-g", "set-clipboard", "on")
+                pane.run("-pick", "-copy", query)
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), (emoji + "\n", 0))
+                self.assertEqual(pane.tmux("show-buffer"), emoji)
 
     def test_without_a_terminal(self):
         p = subprocess.run([EMOJI, "-pick", "party"], stdin=subprocess.DEVNULL, capture_output=True,
