@@ -37,48 +37,36 @@ std::size_t page() { return terminal.height > 1 ? terminal.height - 1 : 1; }
 
 bool draw() {
   keepInView(model, page());
-  const Screen screen{{model.query, model.querySize},
-                      hits,
-                      model.count,
-                      model.top,
-                      model.selected,
-                      terminal.width,
-                      terminal.height};
-  return writeTerminal(terminal, {frame, drawFrame(screen, frame)});
-}
-
-bool edits(Key key) {
-  return key == Key::text || key == Key::backspace || key == Key::clear || key == Key::deleteWord;
+  return writeTerminal(terminal,
+                       {frame, drawFrame(model, hits, terminal.width, terminal.height, frame)});
 }
 
 // Runs the picker until Step::chosen or Step::cancelled; a terminal that fails, hangs up or is
 // told to stop cancels.
 Step loop() {
-  std::size_t have = 0;
+  // The bytes read and not yet taken as keys are input[start, start + have).
+  std::size_t start = 0, have = 0;
   bool complete = false;
   bool dirty = true;
   for (;;) {
-    // Every key already read is applied before the next frame, so a paste costs one search; a
-    // key that is no edit searches first, so that it acts on the results of the query typed.
-    bool edited = false;
+    // Every key already read is applied before the next frame.
     while (have > 0) {
-      const Decoded d = decodeKey({input, have}, complete || have == sizeof input);
+      const Decoded d = decodeKey({input + start, have}, complete || have == sizeof input);
       if (d.key == Key::more)
         break;
-      if (edited && !edits(d.key)) {
-        search();
-        edited = false;
-      }
-      const Step step = apply(model, d.key, {input, d.size}, page());
+      const Step step = apply(model, d.key, {input + start, d.size}, page());
       if (step == Step::chosen || step == Step::cancelled)
         return step;
-      edited = edited || step == Step::edited;
-      dirty = true;
+      if (step == Step::edited)
+        search();
+      start += d.size;
       have -= d.size;
-      std::memmove(input, input + d.size, have);
+      dirty = true;
     }
-    if (edited)
-      search();
+    // A key cut off by the read moves to the front, for the rest of it to follow.
+    for (std::size_t i = 0; i < have; ++i)
+      input[i] = input[start + i];
+    start = 0;
     if (dirty && !draw())
       return Step::cancelled;
     dirty = false;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +17,12 @@ namespace {
 int signals = -1;
 sigset_t previousMask;
 
-bool setModes(int fd, int when, const termios &modes) {
-  while (tcsetattr(fd, when, &modes) != 0)
-    if (errno != EINTR)
-      return false;
-  return true;
+// The terminal's requests go to the kernel directly: musl's ioctl(), which tcgetattr and
+// tcsetattr call too, carries a layer that converts the 32-bit time64 requests, about 1 KB on ARM,
+// and these requests need none of it. The kernel reads and writes the start of struct termios
+// that the C library shares with it.
+bool control(int fd, unsigned long request, void *argument) {
+  return syscall(SYS_ioctl, fd, request, argument) == 0;
 }
 
 // Once the mask is back, a signal still pending acts as it would have without the picker.
@@ -42,7 +44,7 @@ bool openTerminal(Terminal &terminal) {
     sigaddset(&caught, signal);
   sigprocmask(SIG_BLOCK, &caught, &previousMask);
   signals = signalfd(-1, &caught, SFD_CLOEXEC);
-  if (signals < 0 || tcgetattr(terminal.fd, &terminal.saved) != 0) {
+  if (signals < 0 || !control(terminal.fd, TCGETS, &terminal.saved)) {
     release(terminal);
     return false;
   }
@@ -53,7 +55,7 @@ bool openTerminal(Terminal &terminal) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Keys typed before the picker started stay: they are meant for it.
-  if (!setModes(terminal.fd, TCSANOW, raw)) {
+  if (!control(terminal.fd, TCSETS, &raw)) {
     release(terminal);
     return false;
   }
@@ -67,8 +69,7 @@ bool openTerminal(Terminal &terminal) {
 
 void readSize(Terminal &terminal) {
   winsize size{};
-  const bool known =
-      ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  const bool known = control(terminal.fd, TIOCGWINSZ, &size) && size.ws_col > 0 && size.ws_row > 0;
   terminal.width = known ? size.ws_col : 80;
   terminal.height = known ? size.ws_row : 24;
 }
@@ -116,7 +117,7 @@ std::size_t readTerminal(const Terminal &terminal, char *data, std::size_t size)
 bool closeTerminal(Terminal &terminal, std::string_view last) {
   const bool wrote =
       writeTerminal(terminal, last) && writeTerminal(terminal, "\x1b[?7h\x1b[?25h\x1b[?1049l");
-  const bool restored = setModes(terminal.fd, TCSAFLUSH, terminal.saved);
+  const bool restored = control(terminal.fd, TCSETSF, &terminal.saved);
   release(terminal);
   return wrote && restored;
 }

@@ -11,17 +11,11 @@ namespace {
 
 struct Writer {
   char *at;
-  char *end;
-  std::size_t used = 0; // columns on the current row
-  std::size_t width = 0;
-  bool full = false;
+  std::size_t used; // columns on the current row
+  std::size_t width;
 };
 
 void put(Writer &w, std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(w.end - w.at)) {
-    w.full = true;
-    return;
-  }
   std::memcpy(w.at, bytes.data(), bytes.size());
   w.at += bytes.size();
 }
@@ -77,37 +71,35 @@ void putRow(Writer &w, std::uint16_t emoji, bool selected) {
 
 } // namespace
 
-std::size_t drawFrame(const Screen &screen, char *frame) {
-  // Room is kept for the prompt, which comes last so that the terminal leaves the cursor after it.
-  constexpr std::size_t promptRoom = 1024 + 64;
-  Writer w{frame, frame + frameRoom - promptRoom, 0, screen.width};
+std::size_t drawFrame(const Model &model, const std::uint16_t *results, std::size_t width,
+                      std::size_t height, char *frame) {
+  Writer w{frame, 0, width};
   put(w, "\x1b[?25l\x1b[H"sv);
-  const std::size_t rows = screen.height - 1;
+  const std::size_t rows = height - 1;
   std::size_t drawn = 0;
-  if (screen.count == 0 && rows > 0) {
+  if (model.count == 0 && rows > 0) {
     put(w, "\r\n\x1b[K"sv);
     cut(w, "no emoji found"sv);
     drawn = 1;
   }
-  for (; drawn < rows && screen.top + drawn < screen.count; ++drawn) {
-    char *const start = w.at;
+  // Whole rows only, with room kept for the prompt, which comes last so that the terminal leaves
+  // the cursor after it.
+  constexpr std::size_t promptRoom = 2 * queryRoom;
+  for (; drawn < rows && model.top + drawn < model.count &&
+         w.at + rowRoom + promptRoom <= frame + frameRoom;
+       ++drawn) {
     w.used = 0;
-    putRow(w, screen.results[screen.top + drawn], screen.top + drawn == screen.selected);
-    if (w.full) {
-      w.at = start;
-      break;
-    }
+    putRow(w, results[model.top + drawn], model.top + drawn == model.selected);
   }
   if (drawn < rows)
     put(w, "\r\n\x1b[J"sv);
-  w.end += promptRoom;
   w.used = 0;
-  w.width = screen.width - 1;
+  w.width = width - 1;
   put(w, "\x1b[H"sv);
   cut(w, "> "sv);
   // The query's end, as much of it as leaves the last column free, from a code point's start on.
   const std::size_t room = w.width > w.used ? w.width - w.used : 0;
-  std::string_view query = screen.query;
+  std::string_view query{model.query, model.querySize};
   for (std::size_t total = totalColumns(query);
        !query.empty() && (total > room || (query[0] & 0xc0) == 0x80); query.remove_prefix(1))
     total -= columns(query.data());

@@ -316,14 +316,8 @@ TEST(PickerView, Frames) {
       apply(model, key, "", page);
       keepInView(model, page);
     }
-    const Screen screen{{model.query, model.querySize},
-                        c.results.data(),
-                        model.count,
-                        model.top,
-                        model.selected,
-                        c.width,
-                        c.height};
-    EXPECT_EQ(readBack({frame, drawFrame(screen, frame)}), c.screen);
+    const std::size_t size = drawFrame(model, c.results.data(), c.width, c.height, frame);
+    EXPECT_EQ(readBack({frame, size}), c.screen);
   }
 }
 
@@ -331,9 +325,9 @@ TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
   const std::vector<std::uint16_t> results(3000, findSequence("🇨🇮"));
   static char frame[frameRoom + 1];
   frame[frameRoom] = '!';
-  const std::string query(1024, 'q');
-  const Screen screen{query, results.data(), results.size(), 0, 0, 60000, 4000};
-  const std::size_t size = drawFrame(screen, frame);
+  const std::string query(queryRoom, 'q');
+  const Model model = withQuery(query, results.size());
+  const std::size_t size = drawFrame(model, results.data(), 60000, 4000, frame);
   EXPECT_LE(size, frameRoom);
   EXPECT_EQ(frame[frameRoom], '!');
   const std::string text = readBack({frame, size});
@@ -346,6 +340,17 @@ TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
   EXPECT_EQ(text.substr(at), "<clear>");
   EXPECT_GT(drawn, 100u);
   EXPECT_LT(drawn, 3000u);
+}
+
+TEST(PickerView, EveryRowFitsItsRoom) {
+  static char frame[frameRoom];
+  for (std::uint16_t emoji = 0; emoji < emojiCount; ++emoji) {
+    SCOPED_TRACE(emoji);
+    const Model model = withQuery("", 1);
+    const std::size_t size = drawFrame(model, &emoji, 1000, 2, frame);
+    const std::size_t frameOfNoRow = drawFrame(withQuery("", 0), &emoji, 1000, 1, frame);
+    ASSERT_LE(size - frameOfNoRow, rowRoom);
+  }
 }
 
 } // namespace
