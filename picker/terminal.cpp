@@ -9,41 +9,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
-// SIGINT, SIGTERM, SIGHUP and SIGWINCH are blocked and read from this descriptor, so they arrive
-// in the wait like keys, and no handler runs between other code.
-int signals = -1;
-sigset_t previousMask;
-
-// The terminal's requests go to the kernel directly: musl's ioctl(), which tcgetattr and
-// tcsetattr call too, carries a layer that converts the 32-bit time64 requests, about 1 KB on ARM,
-// and these requests need none of it. The kernel reads and writes the start of struct termios
-// that the C library shares with it.
+// The terminal's and the signals' requests go to the kernel directly: the C library's wrappers
+// (musl's ioctl, which tcgetattr and tcsetattr call too, its signalfd, sigprocmask and open) carry
+// conversions and fallbacks for other kernels and ABIs, about 1.5 KB on 32-bit ARM, that none of
+// these requests needs. The kernel reads and writes the start of struct termios that the C library
+// shares with it, and takes a signal set as 64 bits, one a signal.
 bool control(int fd, unsigned long request, void *argument) {
   return syscall(SYS_ioctl, fd, request, argument) == 0;
 }
 
+constexpr std::uint64_t bit(int signal) { return std::uint64_t{1} << (signal - 1); }
+
+// SIGINT, SIGTERM, SIGHUP and SIGWINCH are blocked and read from this descriptor, so they arrive
+// in the wait like keys, and no handler runs between other code.
+constexpr std::uint64_t caught = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGWINCH);
+int signals = -1;
+std::uint64_t previousMask;
+
 // Once the mask is back, a signal still pending acts as it would have without the picker.
 void release(Terminal &terminal) {
   close(signals);
-  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previousMask, nullptr, sizeof previousMask);
   close(terminal.fd);
 }
 
 } // namespace
 
 bool openTerminal(Terminal &terminal) {
-  terminal.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  terminal.fd =
+      static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (terminal.fd < 0)
     return false;
-  sigset_t caught;
-  sigemptyset(&caught);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
-    sigaddset(&caught, signal);
-  sigprocmask(SIG_BLOCK, &caught, &previousMask);
-  signals = signalfd(-1, &caught, SFD_CLOEXEC);
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &caught, &previousMask, sizeof caught);
+  signals = static_cast<int>(syscall(SYS_signalfd4, -1, &caught, sizeof caught, SFD_CLOEXEC));
   if (signals < 0 || !control(terminal.fd, TCGETS, &terminal.saved)) {
     release(terminal);
     return false;
