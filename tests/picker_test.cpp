@@ -95,7 +95,7 @@ TEST(PickerModel, Editing) {
     std::string after;
     Step step;
   } cases[] = {
-      {"par", Key::text, "t", "part", Step::edited},
+      {"smil", Key::text, "e", "smile", Step::edited},
       {"smile ", Key::text, "\xf0\x9f\x98\x84", "smile \xf0\x9f\x98\x84", Step::edited},
       {"a\xf0\x9f\x98\x84", Key::backspace, "", "a", Step::edited},
       {"caf\xc3\xa9", Key::backspace, "", "caf", Step::edited},
@@ -156,7 +156,7 @@ TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
   EXPECT_EQ(model.selected, 9u);
 }
 
-// The frame read back as text: the prompt's line, then a line per row, the highlighted part in
+// The frame read back as text: the prompt's line, then a line per row, the highlighted text in
 // [brackets], and "<clear>" where the rest of the window is cleared. Anything else the frame could
 // do to a terminal shows as "<?>", so a control character let through fails the case.
 std::string readBack(std::string_view frame) {
