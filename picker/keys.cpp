@@ -8,7 +8,7 @@ constexpr auto controls = [] {
   } t{};
   for (Key &k : t.of)
     k = Key::ignored;
-  t.of['\r'] = t.of['\n'] = Key::enter;
+  t.of[0x0d] = t.of[0x0a] = Key::enter; // CR, LF
   t.of[0x03] = t.of[0x07] = Key::cancel;
   t.of[0x08] = Key::backspace; // what some terminals send for Backspace
   t.of[0x15] = Key::clear;
