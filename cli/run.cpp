@@ -138,6 +138,9 @@ int pickFrom(int argc, const char *const argv[], bool copy, Output &out) {
 int run(int argc, const char *const argv[], Input &in, Output &out) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
+  // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
+  if (const std::string_view first = argv[1]; first == "-version" || first == "--version")
+    return writeLine(out, "emoji " EMOJI_VERSION);
 
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;

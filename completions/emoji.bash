@@ -25,6 +25,9 @@ _emoji() {
     COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy" -- "$word"))
   fi
 
+  # Only the first word can ask for the version.
+  ((COMP_CWORD == 1)) && COMPREPLY+=($(compgen -W "-version --version" -- "$word"))
+
   # bash replaces only what follows the word's last ':', so the replies must start there too.
   if [[ $COMP_WORDBREAKS == *:* && $word == *:* ]]; then
     local before=${word%"${word##*:}"}

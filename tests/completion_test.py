@@ -32,7 +32,10 @@ CASES = [
     ("emoji :smi", {":%s:" % n for n in starting("smi")}),
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
-    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy"])),
+    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy",
+                               "-version", "--version"])),
+    ("emoji smile -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick",
+                                     "-copy"])),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]

@@ -76,6 +76,11 @@ TEST(Run, Cases) {
       {{"emoji", "-h"}, 1, ""},
       {{"emoji", "-HELP"}, 1, ""},
       {{"emoji", "smile", "-help"}, 1, ""},
+      {{"emoji", "-version"}, 0, "emoji " PROJECT_VERSION "\n"},
+      {{"emoji", "--version", "smile"}, 0, "emoji " PROJECT_VERSION "\n"},
+      {{"emoji", "smile", "--version"}, 1, ""},
+      {{"emoji", "-a", "-version"}, 1, ""},
+      {{"emoji", "---version"}, 1, ""},
       {{"emoji", "smile"}, 0, "\U0001F604\n"},
       {{"emoji", ":smile:"}, 0, "\U0001F604\n"},
       {{"emoji", ":smile"}, 1, ""},
@@ -166,6 +171,8 @@ TEST(Run, Filters) {
       {{"emoji", "-emojize", "-demojize", ":joy:"}, "", 0, ":joy:\n"},
       // The gate and the completion list work as for lookups.
       {{"emoji", "--help", "-emojize"}, "", 0, usage()},
+      {{"emoji", "--version", "-emojize"}, "", 0, "emoji " PROJECT_VERSION "\n"},
+      {{"emoji", "-emojize", "--version"}, "", 0, "--version\n"},
       {{"emoji", "-emojize", "-completion-list"}, ":zap:", 0, names + "\u26A1"},
       {{"emoji", "-completion-list", "-demojize", "x"}, "", 0, names + "x\n"},
   };
