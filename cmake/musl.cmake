@@ -12,8 +12,14 @@
 # linked: code that needs one (exceptions, operator new, ...) fails to link instead of pulling in a
 # glibc-built libstdc++.
 #
+# A static-pie (cmake/hardening.cmake) starts from musl's rcrt1.o, which relocates the executable
+# wherever the kernel loaded it. Debian's musl ships that start file, but its specs file links
+# -static only (and would ask for musl's dynamic linker under -static-pie), so a second specs file,
+# read after it, swaps in that start file and the static-pie link line.
+#
 # After project(): sets EMOJI_MUSL_TRIPLE, or stops with the Debian package to install.
-#   emoji_link_musl(TARGET)  compiles (C++) and links TARGET statically against musl.
+#   emoji_link_musl(TARGET [STATIC_PIE])  compiles (C++) and links TARGET statically against musl,
+#                                         at a fixed address, or as a static-pie.
 
 execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE _emoji_gnu_triple
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -45,11 +51,24 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=include
 set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
 
+set(_emoji_musl_lib /usr/lib/${EMOJI_MUSL_TRIPLE})
+set(_emoji_static_pie_specs ${CMAKE_BINARY_DIR}/musl-static-pie.specs)
+file(CONFIGURE OUTPUT ${_emoji_static_pie_specs} CONTENT "*startfile:
+${_emoji_musl_lib}/rcrt1.o ${_emoji_musl_lib}/crti.o crtbeginS.o%s
+
+*link:
+-nostdlib -static -pie --no-dynamic-linker -z text
+")
+
 function(emoji_link_musl target)
   set(cxx -nostdinc ${_emoji_musl_cxx_includes} "SHELL:-isystem /usr/include/${EMOJI_MUSL_TRIPLE}"
           "SHELL:-isystem ${_emoji_compiler_include}" "-D__GLIBC_PREREQ(major,minor)=0")
   target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${cxx}>"
                                            "$<$<COMPILE_LANGUAGE:C>:-specs=${_emoji_musl_specs}>")
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE -specs=${_emoji_musl_specs} -static)
+  if(ARGV1 STREQUAL STATIC_PIE)
+    target_link_options(${target} PRIVATE -specs=${_emoji_musl_specs} -specs=${_emoji_static_pie_specs})
+  else()
+    target_link_options(${target} PRIVATE -specs=${_emoji_musl_specs} -static)
+  endif()
 endfunction()
