@@ -1,0 +1,53 @@
+# Two builds of one source, in any directories, at any times, with any umask, give the same bytes.
+#
+# Sets:
+#   EMOJI_SOURCE_DATE_EPOCH  the time that every generated date and timestamp is (the manual's
+#                            date, the package's file times): SOURCE_DATE_EPOCH when the caller sets
+#                            it, as Debian's package tools do; else the time of the last commit;
+#                            else, in an export without git (a release tarball), the time of the
+#                            newest release in CHANGELOG.md
+#   EMOJI_SOURCE_DATE        that time as a date, YYYY-MM-DD in UTC
+#   EMOJI_REPRODUCIBLE_FLAGS compile options that keep the source directory out of the objects
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(EMOJI_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  set(_emoji_epoch_from "SOURCE_DATE_EPOCH")
+elseif(EXISTS ${CMAKE_SOURCE_DIR}/.git)
+  find_package(Git REQUIRED)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE EMOJI_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE _emoji_git_status)
+  if(NOT _emoji_git_status EQUAL 0)
+    message(FATAL_ERROR "git cannot read the last commit's time; set SOURCE_DATE_EPOCH instead")
+  endif()
+  set(_emoji_epoch_from "the last commit")
+  # A new commit or checkout changes the date: configure again then.
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} rev-parse --absolute-git-dir
+                  OUTPUT_VARIABLE _emoji_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(EXISTS ${_emoji_git_dir}/logs/HEAD)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_emoji_git_dir}/logs/HEAD)
+  endif()
+else()
+  # Headings read "## 1.2.0 - 2026-12-22 10:00 UTC", the newest first.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md _emoji_release LIMIT_COUNT 1
+       REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - [0-9-]+ [0-9:]+ UTC$")
+  string(REGEX REPLACE "^## [^ ]+ - " "" _emoji_release "${_emoji_release}")
+  execute_process(COMMAND date -u -d "${_emoji_release}" +%s OUTPUT_VARIABLE EMOJI_SOURCE_DATE_EPOCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _emoji_date_status)
+  if(NOT _emoji_release OR NOT _emoji_date_status EQUAL 0)
+    message(FATAL_ERROR "no release heading in CHANGELOG.md to date the build; set SOURCE_DATE_EPOCH")
+  endif()
+  set(_emoji_epoch_from "the newest release in CHANGELOG.md")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+endif()
+if(NOT EMOJI_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${EMOJI_SOURCE_DATE_EPOCH}")
+endif()
+# string(TIMESTAMP) takes the time from the variable.
+set(ENV{SOURCE_DATE_EPOCH} ${EMOJI_SOURCE_DATE_EPOCH})
+string(TIMESTAMP EMOJI_SOURCE_DATE "%Y-%m-%d" UTC)
+message(STATUS "Source date: ${EMOJI_SOURCE_DATE} (${EMOJI_SOURCE_DATE_EPOCH}, from ${_emoji_epoch_from})")
+
+# The objects hold no absolute path of the source or the build directory (line tables, assertion
+# messages, the compilation directory of the debug information).
+set(EMOJI_REPRODUCIBLE_FLAGS -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
