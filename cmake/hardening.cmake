@@ -18,11 +18,15 @@ set(EMOJI_HARDEN_COMPILE
     # guard page below the stack into other memory.
     -fstack-clash-protection)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  # Intel CET: endbr64 at every indirect-branch target and shadow-stack compatible code.
+  # Intel CET: an endbr64 landing pad at every indirect-branch target and returns that a shadow
+  # stack can check, so a corrupted jump or return address can be refused. The CPU enforces it only
+  # in a file whose every object is marked for it; Debian's musl objects are not yet, so until then
+  # the code is ready and costs a 4-byte no-op per function.
   list(APPEND EMOJI_HARDEN_COMPILE -fcf-protection)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-  # Signed return addresses (PAC) and landing pads for indirect branches (BTI); both are hint
-  # instructions, so cores without them, such as the Cortex-A53, run the code unchanged.
+  # Signed return addresses (PAC), checked before each return, and landing pads for indirect
+  # branches (BTI, enforced, as CET is, only once musl's objects are marked for it too). Both are
+  # hint instructions, so cores without them, such as the Cortex-A53, run the code unchanged.
   check_c_compiler_flag(-mbranch-protection=standard EMOJI_HAVE_BRANCH_PROTECTION)
   if(EMOJI_HAVE_BRANCH_PROTECTION)
     list(APPEND EMOJI_HARDEN_COMPILE -mbranch-protection=standard)
