@@ -7,7 +7,8 @@
 #                            else, in an export without git (a release tarball), the time of the
 #                            newest release in CHANGELOG.md
 #   EMOJI_SOURCE_DATE        that time as a date, YYYY-MM-DD in UTC
-#   EMOJI_REPRODUCIBLE_FLAGS compile options that keep the source directory out of the objects
+#   EMOJI_REPRODUCIBLE_FLAGS compile options that keep the source and build directories out of the
+#                            objects
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(EMOJI_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")

@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(status == 0 && text == "== Supported Emoji ==\n" + std::string(emojiCodeMap.listing));
     return 0;
   }
+  if (words[1] == "-version" || words[1] == "--version") {
+    check(status == 0 && text == "emoji " PROJECT_VERSION "\n");
+    return 0;
+  }
   std::size_t lists = 0;
   for (const std::string &word : words)
     lists += word == "-completion-list";
