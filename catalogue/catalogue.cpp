@@ -142,25 +142,37 @@ constexpr std::size_t keyedRows = [] {
   return count;
 }();
 
-// The rows of each emoji's keys, emoji by emoji, and where each emoji's start: a counting sort,
-// which keeps the rows of one emoji ascending.
+// The rows of each emoji's keys, emoji by emoji (a counting sort, which keeps the rows of one emoji
+// ascending), and where each emoji's rows start: a base for every 32 emoji, and each emoji's count
+// in two bits, which no emoji outgrows. That is a tenth of the size of a start for each.
 struct Keys {
-  std::array<std::uint16_t, emojiCount + 1> start{};
+  static constexpr std::size_t groups = (emojiCount + 31) / 32;
+  std::array<std::uint16_t, groups> base{};
+  std::array<std::uint64_t, groups> counts{};
   std::array<std::uint16_t, keyedRows> rows{};
+  bool fits = true;
 };
 constexpr Keys keys = [] {
-  Keys out;
+  std::array<std::uint16_t, emojiCount + 1> start{};
   for (std::uint16_t e : rowEmoji)
     if (e != noEmoji)
-      ++out.start[e + 1];
-  for (std::size_t i = 0; i < emojiCount; ++i)
-    out.start[i + 1] += out.start[i];
+      ++start[e + 1];
+  Keys out;
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    const std::uint16_t count = start[i + 1];
+    out.fits = out.fits && count <= 3;
+    out.counts[i / 32] |= std::uint64_t{count} << 2 * (i % 32);
+    start[i + 1] += start[i];
+    if (i % 32 == 0)
+      out.base[i / 32] = start[i];
+  }
   std::array<std::uint16_t, emojiCount> filled{};
   for (std::size_t r = 0; r < rowCount; ++r)
     if (const std::uint16_t e = rowEmoji[r]; e != noEmoji)
-      out.rows[out.start[e] + filled[e]++] = static_cast<std::uint16_t>(r);
+      out.rows[start[e] + filled[e]++] = static_cast<std::uint16_t>(r);
   return out;
 }();
+static_assert(keys.fits, "an emoji with more than three keys needs wider counts");
 
 // The word index. Its words are stored in ascending order, each as the length of what it shares
 // with the word before it (below 0x20, which no word holds) and the bytes that follow; every
@@ -302,7 +314,16 @@ std::string_view emojiName(std::size_t i) {
 }
 
 std::span<const std::uint16_t> emojiKeys(std::size_t i) {
-  return {keys.rows.data() + keys.start[i], keys.rows.data() + keys.start[i + 1]};
+  const std::uint64_t counts = keys.counts[i / 32];
+  const unsigned shift = 2 * (i % 32);
+  // The counts of the emoji before i in its group, summed two bits, four bits, then bytes at a
+  // time.
+  std::uint64_t before = shift == 0 ? 0 : counts & ~std::uint64_t{0} >> (64 - shift);
+  before = (before & 0x3333333333333333u) + (before >> 2 & 0x3333333333333333u);
+  before = (before + (before >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  const std::uint16_t *start =
+      keys.rows.data() + keys.base[i / 32] + (before * 0x0101010101010101u >> 56);
+  return {start, static_cast<std::size_t>(counts >> shift & 3)};
 }
 
 std::uint16_t emojiOfRow(std::size_t row) { return rowEmoji[row]; }
