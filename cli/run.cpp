@@ -43,8 +43,10 @@ bool drainTo(void *context, std::string_view block) {
   return flush(out);
 }
 
+// The modes other than a lookup are functions of their own, so that their state does not deepen a
+// lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
-int filter(int argc, const char *const argv[], bool words, Input &in, Output &out) {
+[[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, Input &in, Output &out) {
   State state;
   Sink sink{outputBlock, blockSize, drainTo, &out};
   bool readFailed = false;
@@ -82,7 +84,7 @@ char *copyPadded(char *to, std::string_view from) {
 }
 
 // One line a result: the emoji, its keys in colons and its Unicode name.
-int searchFor(int argc, const char *const argv[], Output &out) {
+[[gnu::noinline]] int searchFor(int argc, const char *const argv[], Output &out) {
   Search search;
   for (int i = 1; i < argc; ++i)
     if (!isOption(argv[i]))
@@ -115,7 +117,7 @@ int searchFor(int argc, const char *const argv[], Output &out) {
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-int pickFrom(int argc, const char *const argv[], bool copy, Output &out) {
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], bool copy, Output &out) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
