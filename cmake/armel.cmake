@@ -3,6 +3,9 @@
 set(CMAKE_SYSTEM_PROCESSOR armv5tel)
 set(EMOJI_TRIPLE arm-linux-gnueabi)
 set(EMOJI_FLAGS "-march=armv5te -mfloat-abi=soft")
+# ARMv5TE's ARM code is a third larger than armhf's Thumb-2, and its Thumb-1 cannot take the
+# stack-clash protection: so the code is built for size, to stay within the same limit.
+set(EMOJI_OPTIMIZE -Os)
 set(EMOJI_QEMU qemu-arm -cpu arm1176)
 set(EMOJI_ELF ELF32 ARM v5TE soft)
 set(EMOJI_DEB_ARCH armel)
