@@ -266,34 +266,6 @@ constexpr auto wordBytes = head<index.wordsSize>(index.words);
 constexpr auto emojiBytes = head<index.emojiSize>(index.emoji);
 constexpr auto blocks = index.blocks;
 
-// Emoji_Presentation is a bit a code point over the two stretches that hold every such code point.
-struct Stretch {
-  char32_t first;
-  std::size_t size;
-};
-constexpr Stretch stretches[] = {{0x2300, 0x900}, {0x1F000, 0xB00}};
-constexpr std::size_t presentationBits = 0x900 + 0xB00;
-constexpr std::array<std::uint64_t, presentationBits / 64> presentation = [] {
-  std::array<std::uint64_t, presentationBits / 64> bits{};
-  for (const Range &range : presentationRanges)
-    for (char32_t c = range.first; c <= range.last; ++c)
-      for (std::size_t s = 0, base = 0; s < 2; base += stretches[s++].size)
-        if (c >= stretches[s].first && c < stretches[s].first + stretches[s].size)
-          bits[(base + c - stretches[s].first) / 64] |= std::uint64_t{1}
-                                                        << (base + c - stretches[s].first) % 64;
-  return bits;
-}();
-static_assert(
-    [] {
-      std::size_t inRanges = 0, set = 0;
-      for (const Range &range : presentationRanges)
-        inRanges += range.last - range.first + 1;
-      for (std::uint64_t word : presentation)
-        set += static_cast<std::size_t>(std::popcount(word));
-      return inRanges == set;
-    }(),
-    "a code point with Emoji_Presentation lies outside the stretches");
-
 // The word that starts at `at` in the word stream, written over the one before it in `word`;
 // returns where the next word starts.
 std::size_t readWord(std::size_t at, char *word, std::size_t &size) {
@@ -341,15 +313,24 @@ std::uint16_t findSequence(std::string_view emoji) {
   return noEmoji;
 }
 
-bool hasEmojiPresentation(char32_t c) {
-  std::size_t base = 0;
-  for (const Stretch &s : stretches) {
-    if (c >= s.first && c < s.first + s.size)
-      return presentation[(base + c - s.first) / 64] >> (base + c - s.first) % 64 & 1;
-    base += s.size;
-  }
-  return false;
-}
+constexpr std::array<std::uint64_t, (0x900 + 0xB00) / 64> emojiPresentationBits = [] {
+  std::array<std::uint64_t, (0x900 + 0xB00) / 64> bits{};
+  for (const Range &range : presentationRanges)
+    for (char32_t c = range.first; c <= range.last; ++c) {
+      const std::size_t at = c >= 0x1F000 ? 0x900 + (c - 0x1F000) : c - 0x2300;
+      bits[at / 64] |= std::uint64_t{1} << at % 64;
+    }
+  return bits;
+}();
+static_assert(
+    [] {
+      for (const Range &range : presentationRanges)
+        if (!(range.first >= 0x2300 && range.last < 0x2C00) &&
+            !(range.first >= 0x1F000 && range.last < 0x1FB00))
+          return false;
+      return true;
+    }(),
+    "a code point with Emoji_Presentation lies outside the stretches");
 
 WordMatches matchWord(std::string_view word) {
   WordMatches out;
