@@ -111,8 +111,10 @@ class Completion(unittest.TestCase):
         out = shell(["fish", "--no-config", "-c", "%s; complete -C 'emoji smile'" % source])
         self.assertIn("smile\t\U0001F604", out.splitlines())
 
-    def tmux(self, command, keys, setup=()):
-        """Types keys into command running in a tmux pane; returns the screen's lines."""
+    def tmux(self, command, keys, setup=(), until=lambda screen: False):
+        """Types keys into command running in a tmux pane; returns the screen's lines once until()
+        holds for them, or after 20 seconds. The pane keeps what is typed in order, so only reading
+        the screen has to wait."""
         import time
         Completion.panes = getattr(Completion, "panes", 0) + 1
         session = "emoji-completion-%d-%d" % (os.getpid(), Completion.panes)
@@ -120,15 +122,18 @@ class Completion(unittest.TestCase):
         subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "100", "-y", "20", command], check=True,
                        env=environment())
         try:
-            time.sleep(1)
             for step in [*setup, *keys]:
+                time.sleep(0.5)
                 subprocess.run(tmux + ["send-keys", "-t", session, *step], check=True)
-                time.sleep(0.7)
-            screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session], check=True,
-                                    capture_output=True, text=True).stdout
+            for _ in range(100):
+                time.sleep(0.2)
+                screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session], check=True,
+                                        capture_output=True, text=True).stdout.splitlines()
+                if until(screen):
+                    break
         finally:
             subprocess.run(tmux + ["kill-server"], capture_output=True)
-        return screen.splitlines()
+        return screen
 
     def test_a_key_typed_in_a_terminal_is_closed(self):
         # What readline, zle and fish's reader make of the replies: the key, its colon, then the
@@ -141,14 +146,16 @@ class Completion(unittest.TestCase):
         }
         for command, setup in shells.items():
             with self.subTest(shell=command):
-                screen = self.tmux(command, [["emoji :tad", "Tab"], ["X"]], setup)
+                screen = self.tmux(command, [["emoji :tad", "Tab"], ["X"]], setup,
+                                   until=lambda screen: any(l.endswith("X") for l in screen))
                 typed = [l for l in screen if "emoji :tad" in l]
                 self.assertTrue(typed, screen)
                 self.assertTrue(typed[-1].endswith(":tada:X" if "fish" in command else ":tada: X"), screen)
 
     def test_zsh_menu_shows_each_emoji(self):
         setup = [["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR), "Enter"]]
-        screen = self.tmux("zsh -f", [["emoji smiley", "Tab"], ["Tab"]], setup)
+        screen = self.tmux("zsh -f", [["emoji smiley", "Tab"], ["Tab"]], setup,
+                           until=lambda screen: any(" -- " in l for l in screen))
         self.assertIn("smiley -- \U0001F603", [l.strip() for l in screen])
 
 
