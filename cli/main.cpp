@@ -8,7 +8,9 @@
 
 namespace {
 
-bool writeToStdout(void *, std::span<const std::string_view> pieces) {
+// The context is the file descriptor to write to.
+bool writeTo(void *context, std::span<const std::string_view> pieces) {
+  const int fd = *static_cast<const int *>(context);
   iovec vec[Output::capacity];
   int count = 0;
   for (std::string_view piece : pieces)
@@ -16,7 +18,7 @@ bool writeToStdout(void *, std::span<const std::string_view> pieces) {
   iovec *next = vec;
   while (count > 0) {
     // A closed pipe never returns here: SIGPIPE, left at its default, ends the process.
-    const ssize_t written = writev(STDOUT_FILENO, next, count);
+    const ssize_t written = writev(fd, next, count);
     if (written < 0 && errno == EINTR)
       continue;
     if (written <= 0)
@@ -45,9 +47,11 @@ bool stdinWouldWait(void *) {
   return poll(&in, 1, 0) == 0;
 }
 
-Output out{writeToStdout};
+int stdoutFd = STDOUT_FILENO, stderrFd = STDERR_FILENO;
+Output out{writeTo, &stdoutFd};
+Output err{writeTo, &stderrFd};
 Input in{readStdin, stdinWouldWait};
 
 } // namespace
 
-int main(int argc, char *argv[]) { _exit(run(argc, argv, in, out)); }
+int main(int argc, char *argv[]) { _exit(run(argc, argv, in, out, err)); }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogue/search.h"
+#include "search/search.h"
 #include "codemap/codemap.h"
 #include "filter/filter.h"
 #include "picker/picker.h"
@@ -137,7 +137,7 @@ char *copyPadded(char *to, std::string_view from) {
 
 } // namespace
 
-int run(int argc, const char *const argv[], Input &in, Output &out) {
+int run(int argc, const char *const argv[], Input &in, Output &out, [[maybe_unused]] Output &err) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "output.h"
+#include "output/output.h"
 
 // Where a filter run reads its input: standard input for the process.
 struct Input {
@@ -16,9 +16,9 @@ struct Input {
 };
 
 // One run of the tool over an argument vector (element 0 is the invocation name), writing through
-// `out`. Everything is flushed before it returns the exit status. A lookup gives 0 when a shortcode
+// `out`; a usage error of the newer options writes its one line through `err`. Everything is flushed before it returns the exit status. A lookup gives 0 when a shortcode
 // was found, exactly or by the loose search (-a), or the usage listing was shown, and 1 when
 // nothing was found. A filter run (-emojize, -demojize) converts its plain words, joined by spaces
 // and ended by a newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives
 // 1 when the output could not be written.
-int run(int argc, const char *const argv[], Input &in, Output &out);
+int run(int argc, const char *const argv[], Input &in, Output &out, Output &err);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "codemap/codemap.h"
-#include "sink.h"
+#include "output/sink.h"
 
 // The two text filters. Each is a state and two calls: feed hands over the next piece of the input,
 // of any size, and finish says that the input has ended. The output is written to the sink as the

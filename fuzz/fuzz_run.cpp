@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     argv.push_back(word.c_str());
 
   std::string written;
-  Output out{capture, &written};
+  std::string errors;
+  Output out{capture, &written}, err{capture, &errors};
   // Standard input is empty.
   Input in{[](void *, char *, std::size_t) { return 0L; }};
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out);
+  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
   check(status == 0 || status == 1);
 
   const std::string_view text = written;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogue/search.h"
+#include "search/search.h"
 #include "keys.h"
 #include "model.h"
 #include "terminal.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "cli/output.h"
+#include "output/output.h"
 
 // The interactive picker, on the terminal the process belongs to (/dev/tty), so that standard
 // input and output stay free for the data. The query starts as `query`; the screen shows the

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/search.h"
+#include "search/search.h"
 #include "codemap/codemap.h"
 #include "filter/filter.h"
 #include "reference.h"

@@ -27,6 +27,8 @@ struct Result {
   int status;
   std::string out;
   int drains;
+  // What the run wrote to standard error.
+  std::string err;
 };
 
 // Standard input for a run: the text handed over `piece` bytes a read, then the end, or a failed
@@ -53,10 +55,11 @@ long readFrom(void *context, char *data, std::size_t size) {
 Result runWith(std::vector<const char *> args, bool failWrites = false, Stdin in = {}) {
   Captured c;
   c.fail = failWrites;
-  Output out{capture, &c};
+  Captured e;
+  Output out{capture, &c}, err{capture, &e};
   Input input{readFrom, nullptr, &in};
-  const int status = run(static_cast<int>(args.size()), args.data(), input, out);
-  return {status, c.bytes, c.drains};
+  const int status = run(static_cast<int>(args.size()), args.data(), input, out, err);
+  return {status, c.bytes, c.drains, e.bytes};
 }
 
 std::string usage() { return "== Supported Emoji ==\n" + std::string(emojiCodeMap.listing); }
@@ -199,10 +202,10 @@ TEST(Run, FilterFailures) {
   Stdin endless{std::string(1 << 20, 'x'), 4096};
   Captured c;
   c.fail = true;
-  Output out{capture, &c};
+  Output out{capture, &c}, err{capture, &c};
   Input input{readFrom, nullptr, &endless};
   const char *args[] = {"emoji", "-emojize"};
-  EXPECT_EQ(run(2, args, input, out), 1);
+  EXPECT_EQ(run(2, args, input, out, err), 1);
   EXPECT_LT(endless.reads, 32);
 }
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "words.h"
+#include "catalogue/words.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
 
 // The search over the catalogue, by meaning, by name or by the emoji itself. Arguments are added
