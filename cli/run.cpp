@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "search/search.h"
 #include "codemap/codemap.h"
 #include "filter/filter.h"
 #include "picker/picker.h"
+#include "search/search.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ bool drainTo(void *context, std::string_view block) {
 // The modes other than a lookup are functions of their own, so that their state does not deepen a
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
-[[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, Input &in, Output &out) {
+[[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, Input &in,
+                             Output &out) {
   State state;
   Sink sink{outputBlock, blockSize, drainTo, &out};
   bool readFailed = false;

@@ -16,9 +16,10 @@ struct Input {
 };
 
 // One run of the tool over an argument vector (element 0 is the invocation name), writing through
-// `out`; a usage error of the newer options writes its one line through `err`. Everything is flushed before it returns the exit status. A lookup gives 0 when a shortcode
-// was found, exactly or by the loose search (-a), or the usage listing was shown, and 1 when
-// nothing was found. A filter run (-emojize, -demojize) converts its plain words, joined by spaces
-// and ended by a newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives
-// 1 when the output could not be written.
+// `out`; a usage error of the newer options writes its one line through `err`. Everything is
+// flushed before it returns the exit status. A lookup gives 0 when a shortcode was found, exactly
+// or by the loose search (-a), or the usage listing was shown, and 1 when nothing was found. A
+// filter run (-emojize, -demojize) converts its plain words, joined by spaces and ended by a
+// newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives 1 when the
+// output could not be written.
 int run(int argc, const char *const argv[], Input &in, Output &out, Output &err);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "search/search.h"
 #include "keys.h"
 #include "model.h"
+#include "search/search.h"
 #include "terminal.h"
 #include "view.h"
 

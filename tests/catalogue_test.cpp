@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "search/search.h"
 #include "codemap/codemap.h"
 #include "filter/filter.h"
 #include "reference.h"
+#include "search/search.h"
 #include "unicode_files.h"
 
 namespace {
