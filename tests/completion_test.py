@@ -12,11 +12,14 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 import unittest
 
+from home import private_home
 from rows import names
 
 EMOJI = BASH = ZSH_DIR = FISH = None
+HOME = tempfile.TemporaryDirectory()
 HERE = os.path.dirname(os.path.abspath(__file__))
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
@@ -41,8 +44,9 @@ CASES = [
 ]
 
 
-def environment():
-    return dict(os.environ, PATH=os.path.dirname(EMOJI) + os.pathsep + os.environ["PATH"])
+def environment(**extra):
+    return private_home(dict(os.environ, PATH=os.path.dirname(EMOJI) + os.pathsep + os.environ["PATH"], **extra),
+                        HOME.name)
 
 
 def shell(command, **kw):
@@ -77,7 +81,6 @@ class Completion(unittest.TestCase):
                     self.assertEqual(self.bash(line, with_bash_completion), expected)
 
     def test_bash_leaves_redirections_to_bash_completion(self):
-        import tempfile
         with tempfile.TemporaryDirectory() as folder:
             open(os.path.join(folder, "notes.txt"), "w").close()
             got = self.bash("emoji smile >no", True, words=["emoji", "smile", ">", "no"], cwd=folder)
@@ -119,8 +122,9 @@ class Completion(unittest.TestCase):
         Completion.panes = getattr(Completion, "panes", 0) + 1
         session = "emoji-completion-%d-%d" % (os.getpid(), Completion.panes)
         tmux = ["tmux", "-L", session]
-        subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "100", "-y", "20", command], check=True,
-                       env=environment())
+        # The screen shows emoji only in a UTF-8 locale, whatever the caller's is.
+        subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "100", "-y", "20", command],
+                       check=True, env=environment(LC_ALL="C.UTF-8"))
         try:
             for step in [*setup, *keys]:
                 time.sleep(0.5)

@@ -14,6 +14,8 @@ import tempfile
 import time
 import unittest
 
+from home import private_home
+
 EMOJI = None
 WAIT = 20  # seconds for anything to show up before a test gives up
 
@@ -32,7 +34,7 @@ class Pane:
     def __init__(self, folder, width=80, height=12):
         self.folder = folder
         self.socket = os.path.join(folder, "tmux")
-        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env = private_home(dict(os.environ, LC_ALL="C.UTF-8"), folder)
         env.pop("TMUX", None)
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
                   "PS1='$ ' ENV= exec sh", env=env)
