@@ -10,6 +10,9 @@ constexpr std::string_view selectorBytes = "\xEF\xB8\x8F";
 
 bool isRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
+// As Unicode's grapheme rules have it, nothing joins across a control character.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // What joins the code point before it: selectors, the keycap, skin tone modifiers and tags.
 bool joins(char32_t c) {
   return c == selector || c == 0xFE0E || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) ||
@@ -143,26 +146,28 @@ void close(Demojizer &state, Sink &out) {
 void onCodePoint(Demojizer &state, char32_t c, Sink &out) {
   if (state.open) {
     if (state.joinerPending) {
-      state.joinerPending = false;
-      add(state, joiner, out);
-      add(state, c, out);
-      return;
-    }
-    const bool pair = state.pairable && isRegional(c);
-    state.pairable = false;
-    if (pair || joins(c)) {
-      add(state, c, out);
-      return;
-    }
-    if (c == joiner) {
-      state.joinerPending = true;
-      return;
+      if (!isControl(c)) {
+        state.joinerPending = false;
+        add(state, joiner, out);
+        add(state, c, out);
+        return;
+      }
+    } else {
+      const bool pair = state.pairable && isRegional(c);
+      state.pairable = false;
+      if (pair || joins(c)) {
+        add(state, c, out);
+        return;
+      }
+      if (c == joiner) {
+        state.joinerPending = true;
+        return;
+      }
     }
     close(state, out);
   }
-  if (c < 0x80 && !isKeycapBase(c)) {
-    const char byte = static_cast<char>(c);
-    write(out, {&byte, 1});
+  if ((c < 0x80 && !isKeycapBase(c)) || isControl(c)) {
+    writePoint(out, c);
     return;
   }
   state.open = true;
@@ -234,7 +239,9 @@ struct Point {
 // A cluster cut in place, by the same rules as the state machine, when it ends within `reach`
 // bytes: its length (0 when it does not, or when p begins no code point), and its code points other
 // than U+FE0F, written to `emoji` as UTF-8 up to maxEmojiPoints of them. p must be readable for
-// reach + 4 bytes.
+// reach + cutOverread bytes: the last step may take a joiner and a code point that begin just
+// inside the reach, and then reads the word after them.
+constexpr std::size_t cutOverread = 10;
 struct Cut {
   std::size_t length = 0, size = 0, points = 0;
   char32_t first = 0; // the first code point other than U+FE0F
@@ -262,6 +269,10 @@ struct Cut {
     return cut;
   take(first, p);
   const unsigned char *q = p + first.size;
+  if (isControl(first.c)) {
+    cut.length = first.size;
+    return cut;
+  }
   Point next = pointAt(q);
   if (isRegional(first.c) && isRegional(next.c)) {
     take(next, q);
@@ -275,7 +286,7 @@ struct Cut {
       continue;
     }
     if (next.size > 0 && next.c == joiner) {
-      if (const Point after = pointOrAscii(q + 3); after.size > 0) {
+      if (const Point after = pointOrAscii(q + 3); after.size > 0 && !isControl(after.c)) {
         take(next, q);
         take(after, q + 3);
         q += 3 + after.size;
@@ -293,9 +304,11 @@ struct Cut {
 // through the state machine. Returns where too few bytes are left for that.
 const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
                                   const unsigned char *end, Sink &out) {
-  static_assert(maxKeySize <= 48 && listingPadding >= 48 && sinkSlack >= 48);
-  // A cluster looked up in place, and the key read after it, stay inside the piece.
-  constexpr std::ptrdiff_t margin = 64;
+  constexpr std::size_t reach = 48;
+  static_assert(maxKeySize <= reach && listingPadding >= reach && sinkSlack >= reach);
+  // A cluster looked up in place stays inside the piece, though it may begin up to a block past
+  // the bound tested.
+  constexpr std::ptrdiff_t margin = scan::width - 1 + reach + cutOverread;
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   while (end - p >= margin && !state.open) {
@@ -308,7 +321,7 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
       o += before;
       p += before;
       char emoji[maxEmojiPoints * 4 + paddedKeySize];
-      const Cut cut = cutAt(p, 48, emoji);
+      const Cut cut = cutAt(p, reach, emoji);
       if (cut.length > 0) {
         const auto entry = cut.points <= maxEmojiPoints
                                ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
@@ -316,7 +329,7 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
         const bool match = entry && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
         // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
         // room for them.
-        std::memcpy(o, match ? entry->key.data() : chars(p), 48);
+        std::memcpy(o, match ? entry->key.data() : chars(p), reach);
         o += match ? entry->key.size() : cut.length;
         p += cut.length;
       } else {

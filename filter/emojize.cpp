@@ -8,6 +8,19 @@ namespace {
 
 constexpr std::ptrdiff_t keyRoom = maxKeySize;
 
+// The bytes a key is made of, between its colons. Any other byte ends a candidate at once, so the
+// text before it is settled and goes out without waiting for more input.
+bool inKey(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '+' || c == '-';
+}
+
+// The first byte in [p, end) that is not inside a key: a colon, another byte outside a key, or end.
+const char *keyEnd(const char *p, const char *end) {
+  while (p < end && inKey(*p))
+    ++p;
+  return p;
+}
+
 // A candidate from its opening colon through its closing one: writes its emoji, fully qualified, if
 // it is a key with one, and says whether it did.
 bool writeEmoji(std::string_view key, Sink &out) {
@@ -32,7 +45,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
       // The closing colon opens the next candidate.
       write(out, {state.pending, state.pendingSize});
       state.pendingSize = 1;
-    } else if (state.pendingSize < maxKeySize - 1) {
+    } else if (inKey(*p) && state.pendingSize < maxKeySize - 1) {
       state.pending[state.pendingSize++] = *p;
     } else {
       write(out, {state.pending, state.pendingSize});
@@ -133,18 +146,20 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
       return;
     // A closing colon further than a key's length away makes no key: that stretch is plain text.
     const char *reach = end - colon > keyRoom ? colon + maxKeySize : end;
-    const char *close = scan::find(colon + 1, reach, ':');
-    if (close == end && end - colon < keyRoom) {
+    const char *stop = keyEnd(colon + 1, reach);
+    if (stop == end && end - colon < keyRoom) {
       state.pendingSize = static_cast<std::size_t>(end - colon);
       std::memcpy(state.pending, colon, state.pendingSize);
       return;
     }
-    if (close < reach && writeEmoji({colon, static_cast<std::size_t>(close - colon + 1)}, out)) {
-      p = close + 1;
+    if (stop < reach && *stop == ':' &&
+        writeEmoji({colon, static_cast<std::size_t>(stop - colon + 1)}, out)) {
+      p = stop + 1;
     } else {
-      // The scan goes on at the closing colon, or where no colon can close a key any more.
-      write(out, {colon, static_cast<std::size_t>(close - colon)});
-      p = close;
+      // The scan goes on at the closing colon, at the byte that no key holds, or where no colon
+      // can close a key any more.
+      write(out, {colon, static_cast<std::size_t>(stop - colon)});
+      p = stop;
     }
   }
 }

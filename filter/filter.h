@@ -16,7 +16,9 @@
 
 // Emojize: each ":name:" whose key has a non-empty value becomes the value. A candidate runs from a
 // colon to the next one; one that is not replaced is written up to its closing colon, which may
-// open the next candidate. So "10:30:smile:" gives "10:30😄" and ":octocat:" stays.
+// open the next candidate. So "10:30:smile:" gives "10:30😄" and ":octocat:" stays. Keys hold only
+// a-z, 0-9, "_", "+" and "-": any other byte ends a candidate, so all text before it is settled and
+// written at once (only a colon and key bytes after it, up to a key's length, are held back).
 struct Emojizer {
   // The open candidate, from its colon on, when the input so far ends inside it.
   char pending[maxKeySize];
@@ -28,10 +30,12 @@ void finish(Emojizer &state, Sink &out);
 // Demojize: the input is decoded as strict UTF-8 and cut into clusters (a code point, a second
 // regional indicator after a first, then any U+FE0F, U+FE0E, U+20E3, skin tone modifiers and tags,
 // and U+200D with the valid code point after it, repeatedly; ASCII other than digits, "#" and "*"
-// stands alone). A cluster that, with every U+FE0F left out, is a value of the map becomes the
-// first key of that value, ":name:"; a value of one code point and U+FE0F matches only a cluster
-// whose second code point is U+FE0F. Every other cluster, and every byte that begins no valid
-// sequence, is written unchanged.
+// stands alone). A control character (U+0000 to U+001F, U+007F to U+009F: CR and LF among them)
+// ends a cluster and is never part of one, so a joiner before a newline joins nothing, and a text
+// cut after any control character converts exactly as it does whole. A cluster that, with every
+// U+FE0F left out, is a value of the map becomes the first key of that value, ":name:"; a value of
+// one code point and U+FE0F matches only a cluster whose second code point is U+FE0F. Every other
+// cluster, and every byte that begins no valid sequence, is written unchanged.
 struct Demojizer {
   // The bytes of a code point that the input so far ends inside.
   unsigned char partial[4];

@@ -2,6 +2,8 @@
 // one in-process run; the checks are what must hold for every argument vector.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,9 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       mode = word;
   if (mode == "-pick" && words.size() >= 2 && !std::string_view(words[1]).ends_with("-help"))
     return 0;
+  // Each word in a heap block of exactly its size, as the filters read the words they are handed:
+  // AddressSanitizer then reports a read past one.
+  std::vector<std::unique_ptr<char[]>> copies;
   std::vector<const char *> argv;
-  for (const std::string &word : words)
-    argv.push_back(word.c_str());
+  for (const std::string &word : words) {
+    copies.emplace_back(new char[word.size() + 1]);
+    std::memcpy(copies.back().get(), word.c_str(), word.size() + 1);
+    argv.push_back(copies.back().get());
+  }
 
   std::string written;
   std::string errors;

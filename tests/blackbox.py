@@ -242,6 +242,30 @@ class Filters(unittest.TestCase):
             self.assertEqual((p.wait(), err), (-signal.SIGPIPE, b""))
 
 
+class Streaming(unittest.TestCase):
+    def test_a_line_after_an_open_colon_comes_back_before_more_input(self):
+        # No key holds a space or a newline, so "ERROR: x\n" is settled as it stands: the tool
+        # must pass it on while its input stays open (tail -f log | emoji -emojize).
+        line, executable = command(["emoji", "-emojize"])
+        p = subprocess.Popen(line, executable=executable, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            got = b""
+            for text in (b"ERROR: x\n", b"12:00:01 build done\n", b"see http://x.org :smile:\n"):
+                p.stdin.write(text)
+                p.stdin.flush()
+                expected = got + text.replace(b":smile:", SMILE[:-1])
+                while got != expected and expected.startswith(got):
+                    ready, _, _ = select.select([p.stdout], [], [], 30)
+                    self.assertTrue(ready, "held back: %r of %r" % (got, expected))
+                    got += os.read(p.stdout.fileno(), 100)
+                self.assertEqual(got, expected)
+        finally:
+            p.stdin.close()
+            p.wait()
+        self.assertEqual((p.returncode, p.stdout.read(), p.stderr.read()), (0, b"", b""))
+
+
 if __name__ == "__main__":
     EMOJI = os.path.abspath(sys.argv[1])
     EMULATOR = sys.argv[2:]

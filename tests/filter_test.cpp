@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,19 @@ bool collect(void *context, std::string_view block) {
   return !d.fail;
 }
 
-// Runs a filter over the pieces, with output blocks of blockSize bytes.
+// Runs a filter over the pieces, with output blocks of blockSize bytes. Each piece is fed from a
+// copy followed by bytes that begin no code point, so that a filter reading past its piece gives
+// itself away.
 template <class Filter>
 Drained filtered(const std::vector<std::string_view> &pieces, std::size_t blockSize = 65536) {
   Drained drained;
   std::vector<char> buffer(blockSize + sinkSlack);
   Sink sink{buffer.data(), blockSize, collect, &drained};
   Filter state;
-  for (std::string_view piece : pieces)
-    feed(state, piece, sink);
+  for (std::string_view piece : pieces) {
+    std::string copy = std::string(piece) + std::string(128, '\xFF');
+    feed(state, std::string_view(copy).substr(0, piece.size()), sink);
+  }
   finish(state, sink);
   flush(sink);
   return drained;
@@ -132,6 +137,55 @@ TEST(Demojize, Cases) {
        "\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xF0\x9F\x98 \x80"},
       {"\xF0\x9F\x98\x84\xF0\x9F\x98", ":smile:\xF0\x9F\x98"},
       {"caf\u00E9 \r\n", "caf\u00E9 \r\n"},
+      // Nothing joins across a control character, a joiner before a newline included.
+      {"\U0001F469\u200D\n\u200D\U0001F469", ":woman:\u200D\n\u200D:woman:"},
+      {"\U0001F469\u200D\r\n\U0001F469\u200D\u0085", ":woman:\u200D\r\n:woman:\u200D\u0085"},
+      {"\u0085\uFE0F\U0001F604 1\n\u20E3", "\u0085\uFE0F:smile: 1\n\u20E3"},
+  });
+}
+
+// A cluster of 50 bytes, longer than the bulk cuts in place, whose last code point straddles the
+// end of a 64 KiB read: it stays whole, however the input is cut.
+TEST(Demojize, ALongClusterAtTheEndOfARead) {
+  std::string cluster = "\U0001F44D";
+  for (int i = 0; i < 14; ++i)
+    cluster += "\uFE0F";
+  cluster += "\U0001F3FD end\n";
+  const std::string text = std::string(65487, 'a') + cluster;
+  const std::string_view view = text;
+  EXPECT_EQ(filtered<Demojizer>({view.substr(0, 65536), view.substr(65536)}).bytes, text);
+  const std::string tail = std::string(80, 'a') + cluster;
+  expectSameInPieces<Demojizer>(tail, tail);
+}
+
+// What a filter writes before it is handed more input: all but a colon and the key bytes after it.
+TEST(Emojize, WritesSettledTextAtOnce) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ERROR: disk full\n", "ERROR: disk full\n"},
+      {"12:00:01 build done", "12:00:01 build done"},
+      {"Meeting at 10:30", "Meeting at 10"},
+      {"see http://x.org/a", "see http://x.org/a"},
+      {"x :smile", "x "},
+      {":smile: :+1", "\U0001F604 "},
+      {"a:b", "a"},
+      {":Smile", ":Smile"},
+  };
+  for (const auto &[input, settled] : cases)
+    for (std::size_t block : {1, 65536}) {
+      Drained drained;
+      std::vector<char> buffer(block + sinkSlack);
+      Sink sink{buffer.data(), block, collect, &drained};
+      Emojizer state;
+      feed(state, input, sink);
+      flush(sink);
+      EXPECT_EQ(drained.bytes, settled) << input;
+    }
+  // The rule holds only as keys hold nothing else.
+  walk(emojiCodeMap, [](const Entry &e) {
+    EXPECT_EQ(e.key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_+-", 1),
+              e.key.size() - 1)
+        << e.key;
+    return true;
   });
 }
 
@@ -161,6 +215,32 @@ TEST(Filters, AgreeWithThePlainRulesOnAWholeText) {
       pieces.push_back(std::string_view(emojized).substr(at, size));
     EXPECT_EQ(filtered<Demojizer>(pieces, size).bytes, reference::demojize(emojized)) << size;
     EXPECT_EQ(filtered<Emojizer>(pieces, size).bytes, reference::emojize(emojized)) << size;
+  }
+}
+
+// Lines converted one by one, each by a filter of its own, give what the whole text gives.
+TEST(Filters, ATextCutAtNewlinesConvertsAsTheWholeDoes) {
+  std::string text;
+  int n = 0;
+  walk(emojiCodeMap, [&](const Entry &e) {
+    ++n;
+    text.append(e.value).append(n % 3 == 0 ? "\u200D" : "").append(n % 2 ? "\n" : "\r\n");
+    text.append(n % 5 == 0 ? "\u200D" : "").append(e.key).append(n % 7 == 0 ? "\n" : " ");
+    return true;
+  });
+  const std::string emojized = reference::emojize(text);
+  for (const std::string *whole : std::initializer_list<const std::string *>{&text, &emojized}) {
+    std::string emojizedLines, demojizedLines;
+    for (std::size_t at = 0; at < whole->size();) {
+      const std::size_t next = std::min(whole->find('\n', at), whole->size() - 1) + 1;
+      const std::string_view line = std::string_view(*whole).substr(at, next - at);
+      emojizedLines += filtered<Emojizer>({line}).bytes;
+      demojizedLines += filtered<Demojizer>({line}).bytes;
+      at = next;
+    }
+    EXPECT_EQ(emojizedLines, reference::emojize(*whole));
+    EXPECT_EQ(demojizedLines, reference::demojize(*whole));
+    EXPECT_EQ(filtered<Demojizer>({*whole}).bytes, reference::demojize(*whole));
   }
 }
 

@@ -117,13 +117,15 @@ inline std::string demojize(std::string_view text) {
            (c >= 0xE0020 && c <= 0xE007F);
   };
   const auto regional = [](long c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+  // Controls (CR, LF, ...) never join anything.
+  const auto control = [](long c) { return (c >= 0 && c < 0x20) || (c >= 0x7F && c <= 0x9F); };
   std::string out;
   for (std::size_t i = 0; i < events.size();) {
     const long first = events[i].c;
     const bool plainAscii = first >= 0 && first < 0x80 &&
                             !((first >= '0' && first <= '9') || first == '#' || first == '*');
-    if (first < 0 || plainAscii) {
-      out.append(text.substr(events[i].at, 1));
+    if (first < 0 || plainAscii || control(first)) {
+      out.append(text.substr(events[i].at, events[i].size));
       ++i;
       continue;
     }
@@ -133,7 +135,8 @@ inline std::string demojize(std::string_view text) {
     for (;;) {
       while (j < events.size() && joins(events[j].c))
         ++j;
-      if (j + 1 < events.size() && events[j].c == 0x200D && events[j + 1].c >= 0)
+      if (j + 1 < events.size() && events[j].c == 0x200D && events[j + 1].c >= 0 &&
+          !control(events[j + 1].c))
         j += 2;
       else
         break;
