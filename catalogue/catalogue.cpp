@@ -6,13 +6,37 @@
 
 namespace {
 
+// How an emoji takes a skin tone: not at all, on its first code point, or on its first and its last
+// (the two persons of 🧑‍🤝‍🧑); and whether its persons may take two tones.
+enum Tone : std::uint8_t { untoned = 0, toneFirst = 1, toneEach = 2, twoTones = 4 };
+
 struct Row {
   std::string_view sequence, name;
+  std::uint8_t version, tone;
 };
 constexpr Row rows[] = {
 #include "emoji.inc"
 };
 static_assert(std::size(rows) == emojiCount);
+
+struct Subgroup {
+  std::string_view group, name;
+  std::uint16_t first;
+};
+constexpr Subgroup subgroupRows[] = {
+#include "groups.inc"
+};
+static_assert(std::size(subgroupRows) == subgroupCount);
+
+// The emoji whose two-tone forms tone another sequence than their own (🤝: 🫱‍🫲), or go by
+// another name ("kiss: person, person").
+struct Pair {
+  std::uint16_t emoji;
+  std::string_view sequence, name;
+};
+constexpr Pair pairRows[] = {
+#include "tones.inc"
+};
 
 // A word, and the positions of the emoji that have it: in their key names or Unicode name, and
 // only in their keywords; both ascending, as decimal numbers between single spaces.
@@ -36,7 +60,8 @@ using shortcodes::rowCount;
 // Each emoji's sequence and then its name, one after another in one pool.
 struct Record {
   std::uint16_t at;
-  std::uint8_t sequenceSize, nameSize;
+  std::uint8_t sequenceSize : 5, tone : 3;
+  std::uint8_t nameSize;
 };
 
 constexpr std::size_t poolSize = [] {
@@ -62,14 +87,145 @@ constexpr std::array<Record, emojiCount> records = [] {
   std::size_t at = 0;
   for (std::size_t i = 0; i < emojiCount; ++i) {
     out[i] = {static_cast<std::uint16_t>(at), static_cast<std::uint8_t>(rows[i].sequence.size()),
-              static_cast<std::uint8_t>(rows[i].name.size())};
+              rows[i].tone, static_cast<std::uint8_t>(rows[i].name.size())};
     at += rows[i].sequence.size() + rows[i].name.size();
   }
   return out;
 }();
 static_assert([] {
   for (const Row &row : rows)
-    if (row.sequence.size() > UINT8_MAX || row.name.size() > UINT8_MAX)
+    if (row.sequence.size() > 31 || row.name.size() > UINT8_MAX)
+      return false;
+  return true;
+}());
+
+constexpr std::array<std::uint8_t, emojiCount> versions = [] {
+  std::array<std::uint8_t, emojiCount> out{};
+  for (std::size_t i = 0; i < emojiCount; ++i)
+    out[i] = rows[i].version;
+  return out;
+}();
+
+// Short texts (the names of groups, subgroups and tones, the pairs' sequences and names) one after
+// another in one pool, each found by where it starts and its size.
+struct Text {
+  std::uint16_t at;
+  std::uint8_t size;
+};
+template <std::size_t N> struct Texts {
+  std::array<char, N> bytes{};
+  std::size_t size = 0;
+  constexpr Text add(std::string_view text) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (std::string_view(bytes.data() + i, std::min(text.size(), size - i)) == text)
+        return {static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(text.size())};
+    const Text out{static_cast<std::uint16_t>(size), static_cast<std::uint8_t>(text.size())};
+    for (char c : text)
+      bytes[size++] = c;
+    return out;
+  }
+};
+
+struct Groups {
+  Texts<4096> texts;
+  std::array<std::uint16_t, subgroupCount> first{};
+  std::array<std::uint8_t, subgroupCount> group{};
+  std::array<Text, subgroupCount> subgroupNames{};
+  std::array<Text, groupCount> groupNames{};
+  std::array<Text, 5> toneNames{};
+  std::array<std::uint16_t, std::size(pairRows)> pairEmoji{};
+  std::array<Text, std::size(pairRows)> pairSequences{}, pairNames{};
+  bool wellFormed = true; // groups in one run each, subgroups ascending
+};
+constexpr Groups groupData = [] {
+  Groups out;
+  std::size_t g = 0;
+  for (std::size_t s = 0; s < subgroupCount; ++s) {
+    const Subgroup &row = subgroupRows[s];
+    if (s == 0 || row.group != subgroupRows[s - 1].group)
+      out.groupNames[s == 0 ? 0 : ++g] = out.texts.add(row.group);
+    out.wellFormed = out.wellFormed && g < groupCount && (s == 0 || row.first > out.first[s - 1]);
+    out.first[s] = row.first;
+    out.group[s] = static_cast<std::uint8_t>(g);
+    out.subgroupNames[s] = out.texts.add(row.name);
+  }
+  out.wellFormed = out.wellFormed && g + 1 == groupCount && out.first[0] == 0;
+  constexpr std::string_view tones[] = {"light", "medium-light", "medium", "medium-dark", "dark"};
+  for (std::size_t t = 0; t < 5; ++t) {
+    std::array<char, 32> name{};
+    std::size_t size = 0;
+    for (std::string_view part : {tones[t], std::string_view(" skin tone")})
+      for (char c : part)
+        name[size++] = c;
+    out.toneNames[t] = out.texts.add({name.data(), size});
+  }
+  for (std::size_t p = 0; p < std::size(pairRows); ++p) {
+    out.pairEmoji[p] = pairRows[p].emoji;
+    out.pairSequences[p] = out.texts.add(pairRows[p].sequence);
+    out.pairNames[p] = out.texts.add(pairRows[p].name);
+    out.wellFormed = out.wellFormed && (rows[pairRows[p].emoji].tone & twoTones);
+  }
+  return out;
+}();
+static_assert(groupData.wellFormed,
+              "groups.inc must list each group's subgroups together, in order");
+constexpr auto groupTexts = [] {
+  std::array<char, groupData.texts.size> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = groupData.texts.bytes[i];
+  return out;
+}();
+constexpr auto subgroupFirst = groupData.first;
+constexpr auto subgroupGroup = groupData.group;
+constexpr auto subgroupNames = groupData.subgroupNames;
+constexpr auto groupNames = groupData.groupNames;
+constexpr auto toneNames = groupData.toneNames;
+constexpr auto pairEmoji = groupData.pairEmoji;
+constexpr auto pairSequences = groupData.pairSequences;
+constexpr auto pairNames = groupData.pairNames;
+std::string_view textOf(Text text) { return {groupTexts.data() + text.at, text.size}; }
+
+// Where a sequence's first code point ends, past the U+FE0F that a modifier takes the place of.
+std::size_t afterFirst(std::string_view sequence, std::size_t &next) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  const std::size_t end = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  next = hashing::isSelectorAt(sequence, end) ? end + 3 : end;
+  return end;
+}
+
+// The sequence and name that the forms of emoji i with two different tones tone.
+Row pairOf(std::size_t i) {
+  for (std::size_t p = 0; p < pairEmoji.size(); ++p)
+    if (pairEmoji[p] == i)
+      return {textOf(pairSequences[p]), textOf(pairNames[p]), 0, 0};
+  return {emojiSequence(i), emojiName(i), 0, 0};
+}
+
+char *put(char *out, std::string_view text) {
+  for (char c : text)
+    *out++ = c;
+  return out;
+}
+// The text from `at` on, or up to `at`, which lies inside it: unchecked, as nothing may throw.
+std::string_view from(std::string_view text, std::size_t at) {
+  return {text.data() + at, text.size() - at};
+}
+std::string_view upTo(std::string_view text, std::size_t at) { return {text.data(), at}; }
+// U+1F3FB..U+1F3FF.
+char *putTone(char *out, unsigned tone) {
+  out = put(out, "\xF0\x9F\x8F");
+  *out++ = static_cast<char>(0xBA + tone);
+  return out;
+}
+
+// A toned form adds at most two modifiers to its sequence, and ", " with two tone names (at most
+// "medium-light skin tone" each) to its name.
+static_assert([] {
+  for (const Row &row : rows)
+    if (row.sequence.size() + 8 > maxTonedSize || row.name.size() + 2 * 24 > maxNameSize)
+      return false;
+  for (const Pair &pair : pairRows)
+    if (pair.sequence.size() + 8 > maxTonedSize || pair.name.size() + 2 * 24 > maxNameSize)
       return false;
   return true;
 }());
@@ -383,4 +539,80 @@ WordMatches matchWord(std::string_view word) {
     }
   }
   return out;
+}
+
+std::size_t emojiSubgroup(std::size_t i) {
+  std::size_t low = 0, high = subgroupCount;
+  while (high - low > 1) {
+    const std::size_t mid = (low + high) / 2;
+    (subgroupFirst[mid] <= i ? low : high) = mid;
+  }
+  return low;
+}
+std::size_t emojiGroup(std::size_t i) { return subgroupGroup[emojiSubgroup(i)]; }
+std::string_view groupName(std::size_t g) { return textOf(groupNames[g]); }
+std::string_view subgroupName(std::size_t s) { return textOf(subgroupNames[s]); }
+unsigned emojiVersion(std::size_t i) { return versions[i]; }
+
+bool takesTone(std::size_t i) { return records[i].tone != untoned; }
+bool takesTwoTones(std::size_t i) { return records[i].tone & twoTones; }
+std::string_view toneName(unsigned tone) { return textOf(toneNames[tone - 1]); }
+
+std::size_t tonedSequence(std::size_t i, unsigned tone, char *out) {
+  return tonedSequence(i, tone, tone, out);
+}
+
+namespace {
+// What the form of emoji i in tones `first` and `second` is made from: its own sequence and name,
+// or its pair's, and how it takes the tones (untoned where it stays as it is).
+struct Form {
+  std::string_view sequence, name;
+  unsigned tone;
+  bool two;
+};
+Form formOf(std::size_t i, unsigned first, unsigned second) {
+  const unsigned tone = first - 1 < 5 ? records[i].tone : unsigned{untoned};
+  const bool two = tone != untoned && second != first && second - 1 < 5 && (tone & twoTones);
+  const Row source = two ? pairOf(i) : Row{emojiSequence(i), emojiName(i), 0, 0};
+  return {source.sequence, source.name, tone, two};
+}
+} // namespace
+
+std::size_t tonedSequence(std::size_t i, unsigned first, unsigned second, char *out) {
+  const Form form = formOf(i, first, second);
+  if (form.tone == untoned)
+    return std::size_t(put(out, form.sequence) - out);
+  std::size_t next;
+  const std::size_t end = afterFirst(form.sequence, next);
+  char *at = putTone(put(out, upTo(form.sequence, end)), first);
+  at = put(at, from(form.sequence, next));
+  if (form.two || (form.tone & toneEach))
+    at = putTone(at, form.two ? second : first);
+  return std::size_t(at - out);
+}
+
+std::size_t tonedName(std::size_t i, unsigned tone, char *out) {
+  return tonedName(i, tone, tone, out);
+}
+
+// The tone's name follows the name after ": " where it has none, or after the persons a name lists
+// ("kiss: woman, man, medium skin tone"); one person's follows its colon ("man: light skin tone,
+// beard").
+std::size_t tonedName(std::size_t i, unsigned first, unsigned second, char *out) {
+  const Form form = formOf(i, first, second);
+  const std::string_view name = form.name;
+  if (form.tone == untoned)
+    return std::size_t(put(out, name) - out);
+  const std::size_t colon = name.find(": ");
+  char *at = out;
+  const bool two = form.two;
+  if (colon != name.npos && !two && (form.tone & toneFirst)) {
+    at = put(put(put(at, upTo(name, colon + 2)), toneName(first)), ", ");
+    at = put(at, from(name, colon + 2));
+  } else {
+    at = put(put(put(at, name), colon == name.npos ? ": " : ", "), toneName(first));
+    if (two)
+      at = put(put(at, ", "), toneName(second));
+  }
+  return std::size_t(at - out);
 }

@@ -6,13 +6,15 @@
 #include <span>
 #include <string_view>
 
-// Unicode's emoji catalogue, version 15.0: every fully-qualified emoji of emoji-test.txt that holds
-// no skin tone modifier, in the file's order, with its Unicode name, its keywords (emojilib 4.0.3)
-// and its shortcodes; and the code points that Unicode shows as emoji by default. Generated from
-// pinned inputs by catalogue/generate and laid out at compile time in read-only data, as offsets
-// into byte arrays: nothing is built when the process starts, and nothing needs relocating.
+// Unicode's emoji catalogue, version 17.0: every fully-qualified emoji of emoji-test.txt that holds
+// no skin tone modifier, in the file's order, with its Unicode name, group, subgroup, Emoji
+// version, keywords (emojilib 4.0.3) and shortcodes; its forms in each skin tone, which give the
+// file's other fully-qualified emoji; and the code points that Unicode shows as emoji by default.
+// Generated from pinned inputs by catalogue/generate and laid out at compile time in read-only
+// data, as offsets into byte arrays: nothing is built when the process starts, and nothing needs
+// relocating.
 
-inline constexpr std::size_t emojiCount = 1870;
+inline constexpr std::size_t emojiCount = 1914;
 inline constexpr std::uint16_t noEmoji = UINT16_MAX;
 
 // The emoji at position i of Unicode's order, i < emojiCount: its fully-qualified sequence. The
@@ -22,6 +24,38 @@ inline constexpr std::size_t sequencePadding = 32;
 // Its Unicode name as emoji-test.txt writes it: "grinning face with smiling eyes", "flag: France";
 // readable past its end as the sequence is.
 std::string_view emojiName(std::size_t i);
+// Its group and subgroup, as emoji-test.txt heads them: groups 0..groupCount-1 ("Smileys &
+// Emotion", ..., "Flags"; Component, which holds no fully-qualified emoji, is left out) and
+// subgroups 0..subgroupCount-1 ("face-smiling", ...), each numbered in the file's order.
+inline constexpr std::size_t groupCount = 9, subgroupCount = 98;
+std::size_t emojiGroup(std::size_t i);
+std::size_t emojiSubgroup(std::size_t i);
+std::string_view groupName(std::size_t g);
+std::string_view subgroupName(std::size_t s);
+// The Emoji version that added it, in tenths: E0.6 gives 6, E15.1 gives 151.
+unsigned emojiVersion(std::size_t i);
+
+// Skin tones: 1..5 are light, medium-light, medium, medium-dark and dark (U+1F3FB..U+1F3FF); 0 is
+// none. Whether emoji i takes a tone, and whether its persons may take two different ones
+// (handshake, people holding hands, kiss, ...).
+bool takesTone(std::size_t i);
+bool takesTwoTones(std::size_t i);
+// Writes to `out` emoji i in tone `tone`, as emoji-test.txt lists it fully qualified (every person
+// of a sequence of people gets the tone: 🧑🏽‍🤝‍🧑🏽, 💏🏽), and gives its size.
+// For tone 0, or an emoji that takes none, that is its own sequence. `out` has room for
+// maxTonedSize bytes.
+std::size_t tonedSequence(std::size_t i, unsigned tone, char *out);
+// Likewise with a tone for each of its two persons, first and second, where it takes two
+// (🫱🏻‍🫲🏿); otherwise, or where both are the same, as tonedSequence(i, first, out).
+std::size_t tonedSequence(std::size_t i, unsigned first, unsigned second, char *out);
+// The Unicode names of those forms ("thumbs up: medium skin tone", "handshake: light skin tone,
+// dark skin tone"); `out` has room for maxNameSize bytes.
+std::size_t tonedName(std::size_t i, unsigned tone, char *out);
+std::size_t tonedName(std::size_t i, unsigned first, unsigned second, char *out);
+inline constexpr std::size_t maxTonedSize = 40, maxNameSize = 96;
+// The name of a tone 1..5: "light skin tone", ..., "dark skin tone".
+std::string_view toneName(unsigned tone);
+
 // Its shortcodes: the rows (positions in the code map's walk order) of every key whose value equals
 // its sequence once U+FE0F is dropped from both, ascending, so in ascending byte order of the name.
 std::span<const std::uint16_t> emojiKeys(std::size_t i);

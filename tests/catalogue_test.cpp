@@ -30,22 +30,33 @@ CodePoints withoutSelectors(CodePoints cps) {
 
 struct Listed {
   CodePoints sequence;
-  std::string name;
+  std::string name, group, subgroup;
+  unsigned version; // in tenths
 };
 
-// The fully-qualified sequences of emoji-test.txt, in its order, with their names.
+// The fully-qualified sequences of emoji-test.txt, in its order, with their names, groups and
+// versions.
 std::vector<Listed> fullyQualified() {
   std::vector<Listed> out;
-  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/emoji-test.txt")) {
-    if (line.find("; fully-qualified") == std::string::npos)
+  std::ifstream file(std::string(UNICODE_EMOJI_DIR) + "/emoji-test.txt");
+  std::string group, subgroup;
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("# group: "))
+      group = line.substr(9);
+    else if (line.starts_with("# subgroup: "))
+      subgroup = line.substr(12);
+    if (line.find("; fully-qualified") == std::string::npos || line[0] == '#')
       continue;
     std::istringstream fields(line.substr(0, line.find(';')) + " ;");
     const std::string comment = line.substr(line.find('#') + 2);
     // "# 😀 E1.0 grinning face": the name follows the version.
-    const std::size_t version = comment.find(" E");
-    out.push_back({parseHex(fields), comment.substr(comment.find(' ', version + 1) + 1)});
+    const std::size_t version = comment.find(" E"), dot = comment.find('.', version);
+    out.push_back({parseHex(fields), comment.substr(comment.find(' ', version + 1) + 1), group,
+                   subgroup,
+                   static_cast<unsigned>(std::stoul(comment.substr(version + 2)) * 10 +
+                                         std::stoul(comment.substr(dot + 1)))});
   }
-  EXPECT_GT(out.size(), 3000u);
+  EXPECT_EQ(out.size(), 3944u);
   return out;
 }
 
@@ -62,9 +73,54 @@ TEST(Catalogue, IsUnicodesFullyQualifiedEmojiWithoutSkinTones) {
     ASSERT_LT(i, emojiCount);
     EXPECT_EQ(emojiSequence(i), encode(e.sequence)) << show(e.sequence);
     EXPECT_EQ(emojiName(i), e.name) << show(e.sequence);
+    EXPECT_EQ(groupName(emojiGroup(i)), e.group) << e.name;
+    EXPECT_EQ(subgroupName(emojiSubgroup(i)), e.subgroup) << e.name;
+    EXPECT_EQ(emojiVersion(i), e.version) << e.name;
     ++i;
   }
   EXPECT_EQ(i, emojiCount);
+}
+
+// Every toned form the catalogue gives, in every tone and pair of tones its emoji takes, is one of
+// emoji-test.txt's fully-qualified emoji with its name, group and subgroup, and together with the
+// emoji themselves they are all of them, each once.
+TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
+  std::multiset<std::string> listed, given;
+  for (const Listed &e : fullyQualified())
+    listed.insert(encode(e.sequence) + " " + e.name + " " + e.group + " " + e.subgroup);
+  std::size_t toned = 0;
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    const std::string where =
+        std::string(groupName(emojiGroup(i))) + " " + std::string(subgroupName(emojiSubgroup(i)));
+    const auto add = [&](unsigned first, unsigned second) {
+      char sequence[maxTonedSize], name[maxNameSize];
+      const std::size_t sequenceSize = tonedSequence(i, first, second, sequence);
+      const std::size_t nameSize = tonedName(i, first, second, name);
+      ASSERT_LE(sequenceSize, maxTonedSize);
+      ASSERT_LE(nameSize, maxNameSize);
+      given.insert(std::string(sequence, sequenceSize) + " " + std::string(name, nameSize) + " " +
+                   where);
+    };
+    add(0, 0);
+    EXPECT_EQ(takesTwoTones(i), takesTwoTones(i) && takesTone(i));
+    for (unsigned first = 1; first <= 5 && takesTone(i); ++first)
+      for (unsigned second = 1; second <= 5; ++second)
+        if (second == first || takesTwoTones(i)) {
+          add(first, second);
+          ++toned;
+        }
+    // One tone is both persons' tone; no tone, or one an emoji does not take, leaves it as it is.
+    char one[maxTonedSize], both[maxTonedSize];
+    EXPECT_EQ(std::string_view(one, tonedSequence(i, 3, one)),
+              std::string_view(both, tonedSequence(i, 3, 3, both)));
+    EXPECT_EQ(std::string_view(one, tonedSequence(i, 0, one)), emojiSequence(i));
+    if (!takesTwoTones(i)) {
+      EXPECT_EQ(std::string_view(one, tonedSequence(i, 2, 4, one)),
+                std::string_view(both, tonedSequence(i, 2, both)));
+    }
+  }
+  EXPECT_EQ(toned, 2030u);
+  EXPECT_EQ(given, listed);
 }
 
 TEST(Catalogue, PresentationIsUnicodes) {
