@@ -616,3 +616,33 @@ std::size_t tonedName(std::size_t i, unsigned first, unsigned second, char *out)
   }
   return std::size_t(at - out);
 }
+
+std::uint16_t findToned(std::string_view emoji, unsigned &first, unsigned &second) {
+  // The emoji with its modifiers dropped, and the first and the last of them.
+  char bytes[maxTonedSize];
+  std::size_t size = 0;
+  first = second = 0;
+  for (std::size_t i = 0; i < emoji.size();) {
+    if (i + 3 < emoji.size() && emoji[i] == '\xF0' && emoji[i + 1] == '\x9F' &&
+        emoji[i + 2] == '\x8F' && static_cast<unsigned char>(emoji[i + 3]) - 0xBBu < 5) {
+      second = static_cast<unsigned char>(emoji[i + 3]) - 0xBAu;
+      first = first == 0 ? second : first;
+      i += 4;
+    } else if (size == sizeof bytes) {
+      return noEmoji;
+    } else {
+      bytes[size++] = emoji[i++];
+    }
+  }
+  if (first == 0)
+    return noEmoji;
+  const std::string_view bare(bytes, size);
+  std::uint16_t found = findSequence(bare);
+  for (std::size_t p = 0; p < pairEmoji.size() && found == noEmoji; ++p)
+    if (sameEmoji(textOf(pairSequences[p]), bare))
+      found = pairEmoji[p];
+  char toned[maxTonedSize];
+  if (found == noEmoji || !sameEmoji({toned, tonedSequence(found, first, second, toned)}, emoji))
+    return noEmoji;
+  return found;
+}

@@ -29,7 +29,27 @@ enum class Mode { lookup, emojize, demojize, search, pick };
 
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
-         arg == "-search" || arg == "-pick" || arg == "-copy";
+         arg == "-search" || arg == "-pick" || arg == "-copy" || arg.starts_with("-tone=");
+}
+
+// The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
+constexpr unsigned badTone = 6;
+unsigned parseTone(std::string_view value) {
+  constexpr std::string_view names[] = {"none",   "light",       "medium-light",
+                                        "medium", "medium-dark", "dark"};
+  for (unsigned t = 0; t < 6; ++t)
+    if (value == names[t] || (value.size() == 1 && value[0] == static_cast<char>('0' + t)))
+      return t;
+  return badTone;
+}
+
+// The emoji of the key at `row` in `tone`, where it takes one; otherwise the key's own value.
+int writeToned(Output &out, std::uint16_t row, unsigned tone, std::string_view value) {
+  static char toned[maxTonedSize];
+  const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+  if (emoji == noEmoji || !takesTone(emoji))
+    return writeLine(out, value);
+  return writeLine(out, {toned, tonedSequence(emoji, tone, toned)});
 }
 
 // Blocks of this size are read and written, so a filter makes few system calls on any input.
@@ -46,9 +66,12 @@ bool drainTo(void *context, std::string_view block) {
 // The modes other than a lookup are functions of their own, so that their state does not deepen a
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
-[[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, Input &in,
-                             Output &out) {
+[[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
+                             Input &in, Output &out) {
   State state;
+  // -emojize writes in the tone where its state takes one.
+  if constexpr (requires { state.tone; })
+    state.tone = static_cast<decltype(state.tone)>(tone);
   Sink sink{outputBlock, blockSize, drainTo, &out};
   bool readFailed = false;
   if (words) {
@@ -84,19 +107,27 @@ char *copyPadded(char *to, std::string_view from) {
   return to + from.size();
 }
 
-// One line a result: the emoji, its keys in colons and its Unicode name.
-[[gnu::noinline]] int searchFor(int argc, const char *const argv[], Output &out) {
-  Search search;
+// One line a result: the emoji, its keys in colons and its Unicode name, each in the result's
+// tones.
+[[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone, Output &out) {
+  TonedSearch search;
+  search.tone = tone;
   for (int i = 1; i < argc; ++i)
     if (!isOption(argv[i]))
       addArgument(search, argv[i]);
-  static std::uint16_t found[emojiCount];
+  static Found found[maxFound];
   const std::size_t count = results(search, found);
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
+  static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
-    const std::string_view sequence = emojiSequence(found[k]), name = emojiName(found[k]);
-    const auto keys = emojiKeys(found[k]);
+    const Found &f = found[k];
+    std::string_view sequence = emojiSequence(f.emoji), name = emojiName(f.emoji);
+    if (f.first != 0) {
+      sequence = {tonedSequenceAt, tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
+      name = {tonedNameAt, tonedName(f.emoji, f.first, f.second, tonedNameAt)};
+    }
+    const auto keys = emojiKeys(f.emoji);
     // Room for the line and what its last piece copies past it.
     const std::size_t room =
         sequence.size() + keys.size() * (maxKeySize + 1) + name.size() + 2 + 32;
@@ -118,7 +149,9 @@ char *copyPadded(char *to, std::string_view from) {
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], bool copy, Output &out) {
+// The picker starts in `tone` once pick() takes one (the picker's own change).
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], bool copy,
+                               [[maybe_unused]] unsigned tone, Output &out) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -138,7 +171,7 @@ char *copyPadded(char *to, std::string_view from) {
 
 } // namespace
 
-int run(int argc, const char *const argv[], Input &in, Output &out, [[maybe_unused]] Output &err) {
+int run(int argc, const char *const argv[], Input &in, Output &out, Output &err) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
@@ -148,6 +181,9 @@ int run(int argc, const char *const argv[], Input &in, Output &out, [[maybe_unus
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   bool copy = false;
+  unsigned tone = 0;
+  bool badToneGiven = false;
+  int completionLists = 0; // written once the arguments are known to be sound
   Mode mode = Mode::lookup;
   bool words = false; // a plain word after the invocation name
   const char *searchText = "";
@@ -157,7 +193,7 @@ int run(int argc, const char *const argv[], Input &in, Output &out, [[maybe_unus
     if (arg == "-a")
       getApprox = true;
     else if (arg == "-completion-list")
-      printCompletionList(out);
+      ++completionLists;
     else if (arg == "-emojize")
       mode = Mode::emojize;
     else if (arg == "-demojize")
@@ -168,40 +204,53 @@ int run(int argc, const char *const argv[], Input &in, Output &out, [[maybe_unus
       mode = Mode::pick;
     else if (arg == "-copy")
       copy = true;
+    else if (arg.starts_with("-tone=")) // the last one holds; a bad one anywhere is an error
+      badToneGiven = (tone = parseTone(arg.substr(6))) == badTone || badToneGiven;
     else {
       searchText = argv[i];
       words = words || i > 0;
     }
   }
+  if (badToneGiven) {
+    put(err, "emoji: -tone= takes 0-5 or none, light, medium-light, medium, medium-dark, dark\n");
+    flush(err);
+    return 2;
+  }
+  for (; completionLists > 0; --completionLists)
+    printCompletionList(out);
   switch (mode) {
   case Mode::emojize:
-    return filter<Emojizer>(argc, argv, words, in, out);
+    return filter<Emojizer>(argc, argv, words, tone, in, out);
   case Mode::demojize:
-    return filter<Demojizer>(argc, argv, words, in, out);
+    return filter<Demojizer>(argc, argv, words, 0, in, out);
   case Mode::search:
-    return searchFor(argc, argv, out);
+    return searchFor(argc, argv, tone, out);
   case Mode::pick:
-    return pickFrom(argc, argv, copy, out);
+    return pickFrom(argc, argv, copy, tone, out);
   case Mode::lookup:
     break;
   }
 
   const std::string_view text = searchText;
   std::optional<std::string_view> value;
+  char lookupKey[maxKeySize];
+  std::string_view key = text;
   if (text.starts_with(':') || text.ends_with(':')) {
     value = find(allEmoji, text);
   } else if (text.size() + 2 <= maxKeySize) { // a longer key is absent without a lookup
-    char lookupKey[maxKeySize];
     lookupKey[0] = ':';
     std::memcpy(lookupKey + 1, text.data(), text.size());
     lookupKey[text.size() + 1] = ':';
-    value = find(allEmoji, {lookupKey, text.size() + 2});
+    key = {lookupKey, text.size() + 2};
+    value = find(allEmoji, key);
   }
   if (value)
-    return writeLine(out, *value);
+    return tone == 0 ? writeLine(out, *value)
+                     : writeToned(out, findRow(allEmoji, key), tone, *value);
 
   if (getApprox)
     if (const auto hit = findContaining(allEmoji, searchText))
-      return writeLine(out, hit->value);
+      return tone == 0 ? writeLine(out, hit->value)
+                       : writeToned(out, findRow(allEmoji, hit->key), tone, hit->value);
   return flushed(out, 1);
 }

@@ -38,3 +38,36 @@ void addArgument(Search &search, std::string_view argument);
 // Writes the results' positions, in the search's order, to `out`, which has room for emojiCount of
 // them, and gives their count.
 std::size_t results(const Search &search, std::uint16_t *out);
+
+// Skin tones. A search in a tone shows every result that takes one in that tone, at its own rank,
+// and folds the other toned forms into their emoji, with two exceptions:
+//   - a pasted toned emoji (🫱🏻‍🫲🏿, mixed tones too) matches its emoji and is shown in
+//   its own tones;
+//   - where the words hold "skin" or "tone", the toned forms whose names hold the words match too,
+//     and come first: the emoji that the other words match (ranked as a search for those words
+//     alone), each in the tones the words name, in their order ("light", "medium-light", "medium",
+//     "medium-dark", "dark", each matching only as a whole, so "dark" is not medium-dark; the
+//     first two named, or all five one-tone forms where none is).
+// A result: an emoji, and the tones it is shown in (0 for none; second differs from first only in
+// a form with two).
+struct Found {
+  std::uint16_t emoji;
+  std::uint8_t first, second;
+};
+inline constexpr std::size_t maxFound = 2 * emojiCount;
+struct TonedSearch {
+  Search search;
+  // The same search over the words that name no tone, once a word has named one.
+  Search untoned;
+  bool toneWords = false, named = false; // whether a word is "skin" or "tone"; one names a tone
+  std::uint8_t tones[2]{}, toneCount = 0;
+  bool afterMedium = false; // the last word was "medium", which "light" or "dark" may finish
+  // The tones of a pasted toned emoji.
+  std::uint16_t pasted = noEmoji;
+  std::uint8_t pastedTones[2]{};
+  // The tone that the results are shown in (-tone=), 0 for none.
+  unsigned tone = 0;
+};
+void addArgument(TonedSearch &search, std::string_view argument);
+// Writes the results to `out`, which has room for maxFound of them, and gives their count.
+std::size_t results(const TonedSearch &search, Found *out);

@@ -115,7 +115,7 @@ TEST(Run, Cases) {
       {{"emoji", "-emojize", "-search", "party", "popper"}, 0, "\U0001F389 :tada: party popper\n"},
       {{"emoji", "-search", "-demojize", "-search", "\U0001F44D\U0001F3FD"},
        0,
-       "\U0001F44D :+1: :thumbsup: thumbs up\n"},
+       "\U0001F44D\U0001F3FD :+1: :thumbsup: thumbs up: medium skin tone\n"},
       {{"emoji", "-search", "xyzzy"}, 1, ""},
       {{"emoji", "-search", ":)"}, 1, ""},
       {{"emoji", "-search", "--"}, 1, ""},
@@ -131,6 +131,72 @@ TEST(Run, Cases) {
     const Result r = runWith(c.args);
     EXPECT_EQ(r.status, c.status) << label;
     EXPECT_TRUE(r.out == c.out) << label << "wrote " << r.out.size() << " bytes";
+  }
+}
+
+// -tone=T in each mode: the first line written (all of it for a lookup), and standard error.
+TEST(Run, Tones) {
+  const std::string bad =
+      "emoji: -tone= takes 0-5 or none, light, medium-light, medium, medium-dark, dark\n";
+  const struct {
+    std::vector<const char *> args;
+    int status;
+    std::string out, err{};
+  } cases[] = {
+      {{"emoji", "-tone=3", "+1"}, 0, "\U0001F44D\U0001F3FD\n"},
+      {{"emoji", "-tone=dark", "wave"}, 0, "\U0001F44B\U0001F3FF\n"},
+      {{"emoji", "wave", "-tone=medium-light"}, 0, "\U0001F44B\U0001F3FC\n"},
+      {{"emoji", "-tone=5", "-tone=light", "+1"}, 0, "\U0001F44D\U0001F3FB\n"},
+      {{"emoji", "-tone=3", "-tone=none", "+1"}, 0, "\U0001F44D\n"},
+      {{"emoji", "-tone=0", ":+1:"}, 0, "\U0001F44D\n"},
+      // No tone: a face, a keycap (its U+FE0F stays), a flag.
+      {{"emoji", "-tone=3", "smile"}, 0, "\U0001F604\n"},
+      {{"emoji", "-tone=4", "one"}, 0, "1\uFE0F\u20E3\n"},
+      {{"emoji", "-tone=4", "fr"}, 0, "\U0001F1EB\U0001F1F7\n"},
+      // A U+FE0F that the modifier takes the place of; every person of a couple.
+      {{"emoji", "-tone=2", "point_up"}, 0, "\u261D\U0001F3FC\n"},
+      {{"emoji", "-tone=3", "couplekiss_man_woman"}, 0, "\U0001F48F\U0001F3FD\n"},
+      {{"emoji", "-tone=medium-dark", "couplekiss_man_man"},
+       0,
+       "\U0001F468\U0001F3FE\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FE\n"},
+      {{"emoji", "-tone=1", "man_health_worker"}, 0, "\U0001F468\U0001F3FB\u200D\u2695\uFE0F\n"},
+      {{"emoji", "-a", "-tone=2", "thumbsu"}, 0, "\U0001F44D\U0001F3FC\n"},
+      {{"emoji", "-tone=3", "xyzzy"}, 1, ""},
+      // A bare -tone is a word; -demojize keeps its rule.
+      {{"emoji", "-tone", "smile"}, 0, "\U0001F604\n"},
+      {{"emoji", "-tone"}, 1, ""},
+      {{"emoji", "-tone=3", "-demojize", "\U0001F44D"}, 0, ":+1:\n"},
+      {{"emoji", "-tone=3", "-emojize", "-demojize", "\U0001F44D\U0001F3FD"},
+       0,
+       "\U0001F44D\U0001F3FD\n"},
+      // The search: in the tone, with its own name, at its base's rank; toned forms by name.
+      {{"emoji", "-tone=3", "-search", "thumbs", "up"},
+       0,
+       "\U0001F44D\U0001F3FD :+1: :thumbsup: thumbs up: medium skin tone\n"},
+      {{"emoji", "-tone=3", "-search", "pleading"}, 0, "\U0001F97A pleading face\n"},
+      {{"emoji", "-search", "thumbs", "up", "dark", "skin", "tone"},
+       0,
+       "\U0001F44D\U0001F3FF :+1: :thumbsup: thumbs up: dark skin tone\n"},
+      {{"emoji", "-search", "thumbs up medium-dark skin tone"},
+       0,
+       "\U0001F44D\U0001F3FE :+1: :thumbsup: thumbs up: medium-dark skin tone\n"},
+      // Usage errors: nothing on standard output, one line on standard error.
+      {{"emoji", "-tone=6", "smile"}, 2, "", bad},
+      {{"emoji", "-tone=", "smile"}, 2, "", bad},
+      {{"emoji", "-tone=Dark", "+1"}, 2, "", bad},
+      {{"emoji", "-tone=03", "+1"}, 2, "", bad},
+      {{"emoji", "-tone=x", "-tone=3", "+1"}, 2, "", bad},
+      {{"emoji", "-completion-list", "-tone=light-ish"}, 2, "", bad},
+      {{"emoji", "-search", "happy", "-tone=-1"}, 2, "", bad},
+  };
+  for (const auto &c : cases) {
+    std::string label;
+    for (const char *a : c.args)
+      label += std::string("'") + a + "' ";
+    const Result r = runWith(c.args);
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.out) << label;
+    EXPECT_EQ(r.err, c.err) << label;
   }
 }
 
