@@ -62,6 +62,13 @@ Result runWith(std::vector<const char *> args, bool failWrites = false, Stdin in
   return {status, c.bytes, c.drains, e.bytes};
 }
 
+std::string labelOf(const std::vector<const char *> &args) {
+  std::string label;
+  for (const char *a : args)
+    label += std::string("'") + a + "' ";
+  return label;
+}
+
 std::string usage() { return "== Supported Emoji ==\n" + std::string(emojiCodeMap.listing); }
 const std::string names(emojiCodeMap.names);
 const std::string longWord(37, 'a');
@@ -125,9 +132,7 @@ TEST(Run, Cases) {
        names + "\U0001F97A pleading face\n"},
   };
   for (const auto &c : cases) {
-    std::string label;
-    for (const char *a : c.args)
-      label += std::string("'") + a + "' ";
+    const std::string label = labelOf(c.args);
     const Result r = runWith(c.args);
     EXPECT_EQ(r.status, c.status) << label;
     EXPECT_TRUE(r.out == c.out) << label << "wrote " << r.out.size() << " bytes";
@@ -190,9 +195,7 @@ TEST(Run, Tones) {
       {{"emoji", "-search", "happy", "-tone=-1"}, 2, "", bad},
   };
   for (const auto &c : cases) {
-    std::string label;
-    for (const char *a : c.args)
-      label += std::string("'") + a + "' ";
+    const std::string label = labelOf(c.args);
     const Result r = runWith(c.args);
     EXPECT_EQ(r.status, c.status) << label;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.out) << label;
