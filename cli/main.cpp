@@ -11,7 +11,8 @@ namespace {
 // The context is the file descriptor to write to.
 bool writeTo(void *context, std::span<const std::string_view> pieces) {
   const int fd = *static_cast<const int *>(context);
-  iovec vec[Output::capacity];
+  // 1 KiB, off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).
+  static iovec vec[Output::capacity];
   int count = 0;
   for (std::string_view piece : pieces)
     vec[count++] = {const_cast<char *>(piece.data()), piece.size()};
@@ -47,10 +48,12 @@ bool stdinWouldWait(void *) {
   return poll(&in, 1, 0) == 0;
 }
 
+// The pointers to code are constants, in memory that is read-only once the process has started.
 int stdoutFd = STDOUT_FILENO, stderrFd = STDERR_FILENO;
-Output out{writeTo, &stdoutFd};
-Output err{writeTo, &stderrFd};
-Input in{readStdin, stdinWouldWait};
+constexpr Drain toStdout{writeTo, &stdoutFd}, toStderr{writeTo, &stderrFd};
+constexpr Input in{readStdin, stdinWouldWait};
+Output out{&toStdout};
+Output err{&toStderr};
 
 } // namespace
 

@@ -67,7 +67,7 @@ bool drainTo(void *context, std::string_view block) {
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
-                             Input &in, Output &out) {
+                             const Input &in, Output &out) {
   State state;
   // -emojize writes in the tone where its state takes one.
   if constexpr (requires { state.tone; })
@@ -171,7 +171,7 @@ char *copyPadded(char *to, std::string_view from) {
 
 } // namespace
 
-int run(int argc, const char *const argv[], Input &in, Output &out, Output &err) {
+int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.

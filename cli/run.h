@@ -4,7 +4,7 @@
 
 #include "output/output.h"
 
-// Where a filter run reads its input: standard input for the process.
+// Where a filter run reads its input: standard input for the process. A constant, like a Drain.
 struct Input {
   // Reads up to `size` bytes into `data`: how many, 0 at the end of the input, or -1 when reading
   // failed.
@@ -22,4 +22,4 @@ struct Input {
 // filter run (-emojize, -demojize) converts its plain words, joined by spaces and ended by a
 // newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives 1 when the
 // output could not be written.
-int run(int argc, const char *const argv[], Input &in, Output &out, Output &err);
+int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err);

@@ -40,7 +40,10 @@ set(EMOJI_HARDEN_LINK
     # ...and all of them are done at start-up, none lazily, so nothing in it is written later.
     -Wl,-z,now
     # The stack is never executable, even if an object of the C library lacks the note that says so.
-    -Wl,-z,noexecstack)
+    -Wl,-z,noexecstack
+    # Only code is mapped executable: the tables and the headers get read-only segments of their
+    # own, so none of their bytes can serve as instructions (ld's default on x86-64 only).
+    -Wl,-z,separate-code)
 
 # LINK: MUSL (static-pie against musl), GLIBC_STATIC (static-pie against glibc where it has the start
 # file for one: its 32-bit ARM builds do not) or GLIBC (a dynamic PIE).

@@ -75,7 +75,8 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
   constexpr std::ptrdiff_t margin = 64 + scan::width;
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
-  std::uint16_t colons[stretch];
+  // 8 KiB, off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).
+  static std::uint16_t colons[stretch];
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   const auto flushIfFull = [&] {

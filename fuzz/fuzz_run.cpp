@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::string written;
   std::string errors;
-  Output out{capture, &written}, err{capture, &errors};
+  const Drain toWritten{capture, &written}, toErrors{capture, &errors};
+  Output out{&toWritten}, err{&toErrors};
   // Standard input is empty.
   Input in{[](void *, char *, std::size_t) { return 0L; }};
   const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);

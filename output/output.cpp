@@ -10,7 +10,7 @@ void put(Output &out, std::string_view bytes) {
 
 bool flush(Output &out) {
   if (out.count > 0 && !out.failed)
-    out.failed = !out.drain(out.context, std::span(out.pending.data(), out.count));
+    out.failed = !out.drain->write(out.drain->context, std::span(out.pending.data(), out.count));
   out.count = 0;
   return !out.failed;
 }

@@ -9,12 +9,18 @@
 // whole run leaves in one write call. Ranges are not copied: whatever is put must stay valid until
 // the next flush (the run puts only string literals and table data, which live as long as the
 // process).
+//
+// Where the pieces go is a constant of its own, so that the process keeps its pointers to code in
+// read-only memory, apart from the state that a run writes.
+struct Drain {
+  // Writes every piece, in order; false when they could not all be written.
+  bool (*write)(void *context, std::span<const std::string_view> pieces);
+  void *context = nullptr;
+};
 struct Output {
   static constexpr std::size_t capacity = 64;
 
-  // Writes every piece, in order; false when they could not all be written.
-  bool (*drain)(void *context, std::span<const std::string_view> pieces);
-  void *context = nullptr;
+  const Drain *drain;
   std::size_t count = 0;
   // Once a drain has failed, later output is dropped and flush reports the failure.
   bool failed = false;

@@ -4,6 +4,7 @@
 Usage: blackbox.py EMOJI [EMULATOR ARGS...]   (an emulator such as qemu-arm runs cross builds)
 """
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -264,6 +265,39 @@ class Streaming(unittest.TestCase):
             p.stdin.close()
             p.wait()
         self.assertEqual((p.returncode, p.stdout.read(), p.stderr.read()), (0, b"", b""))
+
+
+class SmallStack(unittest.TestCase):
+    """Every mode works in a 16 KiB stack (ulimit -s 16) as it does in a big one. Natively the kernel
+    starts the stack up to 8 KiB below its top, at random, so each case runs many times; qemu-user
+    gives the emulated program a stack of the size asked for, with no such offset."""
+    LIMIT = 16 * 1024
+
+    def small(self, argv, **kw):
+        if EMULATOR:
+            return run(argv, env=dict(os.environ, QEMU_STACK_SIZE=str(self.LIMIT)), **kw)
+        limit = lambda: resource.setrlimit(resource.RLIMIT_STACK, (self.LIMIT, self.LIMIT))
+        return run(argv, preexec_fn=limit, **kw)
+
+    def test_every_mode(self):
+        # Over 64 KiB, so that the filters' block loops run, with keys, emoji and long runs between.
+        text = (Filters.TEXT + b" :smile:\n" + b"x" * 300 + b"\n") * 300
+        cases = [
+            (["emoji", "smile"], None), (["emoji", "-a", "smi"], None), (["emoji", "-a", "xyzzy"], None),
+            (["emoji"], None), (["emoji", "-completion-list"], None),
+            (["emoji", "-emojize", "a", ":smile:"], None), (["emoji", "-emojize"], text),
+            (["emoji", "-demojize", "\U0001F604"], None),
+            (["emoji", "-demojize"], run(["emoji", "-emojize"], input=text)[1]),
+            (["emoji", "-search", "happy"], None), (["emoji", "-search"], None), (["emoji", "-search", "a"], None),
+            # No terminal in a session of its own: the picker's refusal.
+            (["emoji", "-pick"], None),
+        ]
+        for argv, stdin in cases:
+            with self.subTest(argv=argv):
+                kw = {"input": stdin} if stdin is not None else {}
+                expected = run(argv, start_new_session=True, **kw)
+                for _ in range(1 if EMULATOR else 20):
+                    self.assertEqual(self.small(argv, start_new_session=True, **kw), expected)
 
 
 if __name__ == "__main__":

@@ -56,7 +56,8 @@ Result runWith(std::vector<const char *> args, bool failWrites = false, Stdin in
   Captured c;
   c.fail = failWrites;
   Captured e;
-  Output out{capture, &c}, err{capture, &e};
+  const Drain toC{capture, &c}, toE{capture, &e};
+  Output out{&toC}, err{&toE};
   Input input{readFrom, nullptr, &in};
   const int status = run(static_cast<int>(args.size()), args.data(), input, out, err);
   return {status, c.bytes, c.drains, e.bytes};
@@ -271,7 +272,8 @@ TEST(Run, FilterFailures) {
   Stdin endless{std::string(1 << 20, 'x'), 4096};
   Captured c;
   c.fail = true;
-  Output out{capture, &c}, err{capture, &c};
+  const Drain toC{capture, &c};
+  Output out{&toC}, err{&toC};
   Input input{readFrom, nullptr, &endless};
   const char *args[] = {"emoji", "-emojize"};
   EXPECT_EQ(run(2, args, input, out, err), 1);
