@@ -17,6 +17,7 @@ from rows import names
 
 EMOJI = None
 EMULATOR = []
+EMULATOR_GIVEN = len(sys.argv) > 2  # read before the tests are defined, for skipIf
 
 
 def command(argv):
@@ -268,17 +269,16 @@ class Streaming(unittest.TestCase):
 
 
 class SmallStack(unittest.TestCase):
-    """Every mode works in a 16 KiB stack (ulimit -s 16) as it does in a big one. Natively the kernel
-    starts the stack up to 8 KiB below its top, at random, so each case runs many times; qemu-user
-    gives the emulated program a stack of the size asked for, with no such offset."""
+    """Every mode works in a 16 KiB stack (ulimit -s 16) as it does in a big one. The kernel starts
+    the stack up to 8 KiB below its top, at random, so each case runs many times."""
     LIMIT = 16 * 1024
 
     def small(self, argv, **kw):
-        if EMULATOR:
-            return run(argv, env=dict(os.environ, QEMU_STACK_SIZE=str(self.LIMIT)), **kw)
         limit = lambda: resource.setrlimit(resource.RLIMIT_STACK, (self.LIMIT, self.LIMIT))
         return run(argv, preexec_fn=limit, **kw)
 
+    # qemu-user gives a program at least 128 KiB of stack, whatever the limit or QEMU_STACK_SIZE.
+    @unittest.skipIf(EMULATOR_GIVEN, "no small stack under qemu-user")
     def test_every_mode(self):
         # Over 64 KiB, so that the filters' block loops run, with keys, emoji and long runs between.
         text = (Filters.TEXT + b" :smile:\n" + b"x" * 300 + b"\n") * 300
@@ -296,7 +296,7 @@ class SmallStack(unittest.TestCase):
             with self.subTest(argv=argv):
                 kw = {"input": stdin} if stdin is not None else {}
                 expected = run(argv, start_new_session=True, **kw)
-                for _ in range(1 if EMULATOR else 20):
+                for _ in range(20):
                     self.assertEqual(self.small(argv, start_new_session=True, **kw), expected)
 
 
