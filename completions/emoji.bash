@@ -18,19 +18,25 @@ _emoji() {
   local names
   names=$("$command" -completion-list "" 2>/dev/null)
   local IFS=$' \t\n'
-  if [[ $word == :* ]]; then
+  if [[ $word == -tone=* ]]; then
+    COMPREPLY=($(compgen -P -tone= -W "0 1 2 3 4 5 none light medium-light medium medium-dark dark" -- "${word:6}"))
+  elif [[ $word == :* ]]; then
     # A key typed from its colon is completed whole, closing colon and all.
     COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -tone=" -- "$word"))
   fi
+  # -tone= alone is completed without a space, so that its value follows.
+  [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
 
   # Only the first word can ask for the version.
   ((COMP_CWORD == 1)) && COMPREPLY+=($(compgen -W "-version --version" -- "$word"))
 
-  # bash replaces only what follows the word's last ':', so the replies must start there too.
-  if [[ $COMP_WORDBREAKS == *:* && $word == *:* ]]; then
-    local before=${word%"${word##*:}"}
+  # bash replaces only what follows the word's last ':' or '=' (where they break words), so the
+  # replies must start there too.
+  local breaks=${COMP_WORDBREAKS//[^:=]/}
+  if [[ -n $breaks && $word == *[$breaks]* ]]; then
+    local before=${word%"${word##*[$breaks]}"}
     COMPREPLY=("${COMPREPLY[@]#"$before"}")
   fi
 }

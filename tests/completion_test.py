@@ -36,9 +36,13 @@ CASES = [
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
     ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy",
-                               "-version", "--version"])),
+                               "-tone=", "-version", "--version"])),
     ("emoji smile -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick",
-                                     "-copy"])),
+                                     "-copy", "-tone="])),
+    # -tone= and its values, words of its own.
+    ("emoji -tone=", {"-tone=" + v for v in "0 1 2 3 4 5 none light medium-light medium medium-dark dark".split()}),
+    ("emoji smile -tone=medium", {"-tone=medium", "-tone=medium-light", "-tone=medium-dark"}),
+    ("emoji -tone=x", set()),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
@@ -61,9 +65,10 @@ class Completion(unittest.TestCase):
         self.assertEqual(shell(["sh", "-c", "command -v emoji"]).strip(), EMOJI)
 
     def bash(self, line, with_bash_completion, words=None, **kw):
-        # bash's own split: ':' is a word of its own (COMP_WORDBREAKS), and readline replaces only
-        # what follows the last break, so that part of the typed word stays in front of each reply.
-        words = words or re.findall(r"[^\s:]+|:", line) + ([""] if line.endswith(" ") else [])
+        # bash's own split: ':' and '=' are words of their own (COMP_WORDBREAKS), and readline
+        # replaces only what follows the last break, so that part of the typed word stays in front
+        # of each reply.
+        words = words or re.findall(r"[^\s:=]+|[:=]", line) + ([""] if line.endswith(" ") else [])
         script = "\n".join([
             "source %s" % BASH_COMPLETION if with_bash_completion else "",
             "source %s" % shlex.quote(BASH),
@@ -71,7 +76,7 @@ class Completion(unittest.TestCase):
             "COMP_WORDS=(%s); COMP_CWORD=%d" % (" ".join(shlex.quote(w) for w in words), len(words) - 1),
             "_emoji; printf '%s\\n' \"${COMPREPLY[@]}\"",
         ])
-        kept = re.sub(r"[^:\s]*$", "", line.split(" ")[-1])
+        kept = re.sub(r"[^:=\s]*$", "", line.split(" ")[-1])
         return {kept + r for r in shell(["bash", "--norc", "--noprofile", "-c", script], **kw).splitlines() if r}
 
     def test_bash(self):
@@ -101,7 +106,9 @@ class Completion(unittest.TestCase):
                 # zsh keeps a typed colon in front of the matches (compset -P) and the closing one
                 # after them (a suffix), so they are bare names.
                 colon = ":" if line.split(" ")[-1].startswith(":") else ""
-                self.assertEqual({colon + m + colon for m in matches}, expected)
+                # Likewise a typed -tone= stays in front of its values.
+                tone = "-tone=" if line.split(" ")[-1].startswith("-tone=") else ""
+                self.assertEqual({tone + colon + m + colon for m in matches}, expected)
         self.assertIn("buffer:emoji :smiling_imp: \n", blocks[-1])
 
     def test_fish(self):
