@@ -251,6 +251,66 @@ TEST(Search, EmojiQueries) {
   EXPECT_EQ(searched({"\U0001F604", "\U0001F602"}), Names{});
 }
 
+// Each result of a search in `tone` as its emoji and name, in the tones it is shown in.
+std::vector<std::string> tonedSearched(std::initializer_list<std::string_view> arguments,
+                                       unsigned tone = 0) {
+  TonedSearch search;
+  search.tone = tone;
+  for (std::string_view a : arguments)
+    addArgument(search, a);
+  std::vector<Found> found(maxFound);
+  found.resize(results(search, found.data()));
+  std::vector<std::string> lines;
+  for (const Found &f : found) {
+    char sequence[maxTonedSize], name[maxNameSize];
+    lines.push_back(std::string(sequence, tonedSequence(f.emoji, f.first, f.second, sequence)) +
+                    " " + std::string(name, tonedName(f.emoji, f.first, f.second, name)));
+  }
+  return lines;
+}
+
+TEST(Search, Tones) {
+  using Lines = std::vector<std::string>;
+  // Every toned form of emoji-test.txt, pasted, finds itself alone, mixed tones too.
+  std::size_t pasted = 0;
+  for (const Listed &e : fullyQualified())
+    if (hasSkinTone(e.sequence)) {
+      const std::string bytes = encode(e.sequence);
+      ASSERT_EQ(tonedSearched({bytes}, 2), Lines{bytes + " " + e.name}) << e.name;
+      ++pasted;
+    }
+  EXPECT_EQ(pasted, 2030u);
+  // In a tone, each result that takes one is in it, at its base's rank, and nothing else is added.
+  const Lines thumbs = tonedSearched({"thumbs"}, 2);
+  EXPECT_EQ(thumbs.size(), searched({"thumbs"}).size());
+  EXPECT_EQ(thumbs[0], "\U0001F44D\U0001F3FC thumbs up: medium-light skin tone");
+  EXPECT_EQ(tonedSearched({"pleading"}, 5), Lines{"\U0001F97A pleading face"});
+  // Words naming a tone find the toned forms by name; a tone only by its whole name.
+  EXPECT_EQ(firstOf(tonedSearched({"thumbs", "up", "dark", "skin", "tone"}), 1),
+            Lines{"\U0001F44D\U0001F3FF thumbs up: dark skin tone"});
+  EXPECT_EQ(firstOf(tonedSearched({"dark skin tone thumbs up"}, 3), 1),
+            Lines{"\U0001F44D\U0001F3FF thumbs up: dark skin tone"});
+  for (const std::string &line : tonedSearched({"thumbs", "medium", "skin", "tone"}))
+    EXPECT_EQ(line.find("medium-"), line.npos) << line;
+  EXPECT_EQ(firstOf(tonedSearched({"thumbs up medium-dark skin tone"}), 1),
+            Lines{"\U0001F44D\U0001F3FE thumbs up: medium-dark skin tone"});
+  EXPECT_EQ(firstOf(tonedSearched({"handshake light skin tone dark skin tone"}), 1),
+            Lines{"\U0001FAF1\U0001F3FB\u200D\U0001FAF2\U0001F3FF handshake: light skin tone, dark "
+                  "skin tone"});
+  EXPECT_EQ(firstOf(tonedSearched({"kiss", "medium", "light", "skin", "tone"}), 1),
+            Lines{"\U0001F48F\U0001F3FC kiss: medium-light skin tone"});
+  // "skin tone" with no tone named: all five forms of each emoji, first.
+  EXPECT_EQ(firstOf(tonedSearched({"thumbs", "up", "skin", "tone"}), 5),
+            (Lines{"\U0001F44D\U0001F3FB thumbs up: light skin tone",
+                   "\U0001F44D\U0001F3FC thumbs up: medium-light skin tone",
+                   "\U0001F44D\U0001F3FD thumbs up: medium skin tone",
+                   "\U0001F44D\U0001F3FE thumbs up: medium-dark skin tone",
+                   "\U0001F44D\U0001F3FF thumbs up: dark skin tone"}));
+  // Without "skin" or "tone", toned forms stay folded into their emoji.
+  for (const std::string &line : tonedSearched({"dark"}))
+    EXPECT_EQ(line.find("skin tone"), line.npos) << line;
+}
+
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
   EXPECT_TRUE(searched({":)"}).empty());
   EXPECT_TRUE(searched({"smile", "--"}).empty());
