@@ -205,7 +205,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     else if (arg == "-copy")
       copy = true;
     else if (arg.starts_with("-tone=")) // the last one holds; a bad one anywhere is an error
-      badToneGiven = (tone = parseTone(arg.substr(6))) == badTone || badToneGiven;
+      // Not substr, which may throw: the runtime that throws is not linked.
+      badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
     else {
       searchText = argv[i];
       words = words || i > 0;
