@@ -29,7 +29,7 @@ enum class Mode { lookup, emojize, demojize, search, pick };
 
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
-         arg == "-search" || arg == "-pick" || arg == "-copy" || arg.starts_with("-tone=");
+         arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" || arg.starts_with("-tone=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -149,9 +149,8 @@ char *copyPadded(char *to, std::string_view from) {
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-// The picker starts in `tone` once pick() takes one (the picker's own change).
-[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], bool copy,
-                               [[maybe_unused]] unsigned tone, Output &out) {
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
+                               Output &out, Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -166,7 +165,8 @@ char *copyPadded(char *to, std::string_view from) {
     }
   if (!flush(out))
     return 1;
-  return pick({query, size}, copy, out);
+  options.query = {query, size};
+  return pick(options, out, err);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
 
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
-  bool copy = false;
+  PickOptions picking;
   unsigned tone = 0;
   bool badToneGiven = false;
   int completionLists = 0; // written once the arguments are known to be sound
@@ -203,10 +203,14 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     else if (arg == "-pick")
       mode = Mode::pick;
     else if (arg == "-copy")
-      copy = true;
-    else if (arg.starts_with("-tone=")) // the last one holds; a bad one anywhere is an error
+      picking.copy = true;
+    else if (arg == "-inline")
+      picking.inlineArea = true;
+    else if (arg.starts_with("-tone=")) { // the last one holds; a bad one anywhere is an error
       // Not substr, which may throw: the runtime that throws is not linked.
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
+      picking.tone = static_cast<int>(tone);
+    }
     else {
       searchText = argv[i];
       words = words || i > 0;
@@ -227,7 +231,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   case Mode::search:
     return searchFor(argc, argv, tone, out);
   case Mode::pick:
-    return pickFrom(argc, argv, copy, tone, out);
+    return pickFrom(argc, argv, picking, out, err);
   case Mode::lookup:
     break;
   }

@@ -11,31 +11,45 @@ constexpr auto controls = [] {
   t.of[0x0d] = t.of[0x0a] = Key::enter; // CR, LF
   t.of[0x03] = t.of[0x07] = Key::cancel;
   t.of[0x08] = Key::backspace; // what some terminals send for Backspace
+  t.of[0x04] = Key::deleteForward;
   t.of[0x15] = Key::clear;
   t.of[0x17] = Key::deleteWord;
+  t.of[0x02] = Key::left;
+  t.of[0x06] = Key::right;
+  t.of[0x01] = Key::home;
+  t.of[0x05] = Key::end;
   t.of[0x10] = Key::up;
   t.of[0x0e] = Key::down;
+  t.of[0x09] = Key::mark;
+  t.of[0x14] = Key::tone;
+  t.of[0x1a] = Key::suspend;
   return t;
 }();
 
-// The final byte of CSI and SS3 sequences without a number.
-Key finalKey(char c) {
+// The final byte of CSI and SS3 sequences without a number, or with only modifiers.
+Key finalKey(char c, bool modified) {
   switch (c) {
   case 'A':
-    return Key::up;
+    return modified ? Key::groupUp : Key::up;
   case 'B':
-    return Key::down;
+    return modified ? Key::groupDown : Key::down;
+  case 'C':
+    return Key::right;
+  case 'D':
+    return Key::left;
   case 'H':
     return Key::home;
   case 'F':
     return Key::end;
+  case 'Z':
+    return Key::markUp;
   }
   return Key::ignored;
 }
 
-// ESC [ n ~, by n: the VT220's and rxvt's Home, End, Page Up and Page Down.
-constexpr Key tilde[] = {Key::ignored, Key::home,     Key::ignored, Key::ignored, Key::end,
-                         Key::pageUp,  Key::pageDown, Key::home,    Key::end};
+// ESC [ n ~, by n: the VT220's and rxvt's Home, End, Page Up and Page Down, and Delete.
+constexpr Key tilde[] = {Key::ignored, Key::home,   Key::ignored,  Key::deleteForward, Key::end,
+                         Key::pageUp,  Key::pageDown, Key::home, Key::end};
 
 } // namespace
 
@@ -53,24 +67,30 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
       const bool alt = kind >= 0x20 && kind < 0x7f;
       return {alt ? Key::ignored : Key::cancel, alt ? 2u : 1u};
     }
-    // CSI: parameter and intermediate bytes, then a final byte; modifiers (ESC [ 1 ; 5 A) are left
-    // out of the key, so Ctrl-Up still moves. SS3: one final byte.
+    // CSI: parameter and intermediate bytes, then a final byte; a second number is the modifiers
+    // (ESC [ 1 ; 5 A is Ctrl-Up). SS3: one final byte.
     std::size_t i = 2;
-    unsigned number = 0;
-    bool inFirst = true;
-    for (; kind == '[' && i < size && at(i) >= 0x20 && at(i) < 0x40; ++i)
-      if (inFirst && at(i) >= '0' && at(i) <= '9')
-        number = number * 10 + (at(i) - '0');
-      else
-        inFirst = false;
+    for (; kind == '[' && i < size && at(i) >= 0x20 && at(i) < 0x40; ++i) {
+    }
     if (i == size)
       return cutOff;
     // A byte that cannot end a sequence breaks it off; it is a key of its own.
     if (at(i) < 0x40 || at(i) > 0x7e)
       return {Key::ignored, i};
-    if (at(i) == '~' && kind == '[')
-      return {number < sizeof tilde / sizeof *tilde ? tilde[number] : Key::ignored, i + 1};
-    return {finalKey(bytes[i]), i + 1};
+    const Decoded whole{Key::ignored, i + 1};
+    if (kind == 'O')
+      return {finalKey(bytes[i], false), i + 1};
+    const Numbers n = parameters(bytes.substr(0, i));
+    const bool privateForm = at(2) == '<';
+    if (privateForm)
+      return {at(i) == 'M' || at(i) == 'm' ? Key::mouse : Key::ignored, i + 1};
+    if (at(i) == 'R')
+      return {Key::cursorAt, i + 1};
+    if (at(i) == '~')
+      return {n.of[0] < sizeof tilde / sizeof *tilde ? tilde[n.of[0]] : Key::ignored, i + 1};
+    if (n.of[0] > 1)
+      return whole;
+    return {finalKey(bytes[i], n.of[1] > 1), i + 1};
   }
   if (c < 0x20)
     return {controls.of[c], 1};
@@ -90,4 +110,17 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
   if (c == 0xc2 && at(1) < 0xa0)
     return {Key::ignored, 2};
   return {Key::text, length};
+}
+
+Numbers parameters(std::string_view sequence) {
+  Numbers n{};
+  std::size_t which = 0;
+  for (std::size_t i = 2; i < sequence.size() && which < 3; ++i) {
+    const char c = sequence[i];
+    if (c == ';')
+      ++which;
+    else if (c >= '0' && c <= '9' && n.of[which] < 100000)
+      n.of[which] = n.of[which] * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
 }

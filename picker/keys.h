@@ -7,20 +7,31 @@
 // What the bytes from the terminal mean to the picker. The terminal is in raw mode, so Enter comes
 // as CR and Ctrl-C as its byte rather than a signal.
 enum class Key : std::uint8_t {
-  more,       // the bytes so far begin a key, or are one that begins a longer key: wait for more
-  text,       // one UTF-8 encoded code point that is no control character
-  enter,      // CR, LF
-  cancel,     // Esc alone, Ctrl-C, Ctrl-G
-  backspace,  // DEL, Ctrl-H
-  clear,      // Ctrl-U
-  deleteWord, // Ctrl-W
-  up,         // Up (CSI or SS3 form, any modifiers), Ctrl-P
-  down,       // Down, Ctrl-N
-  pageUp,     // Page Up
-  pageDown,   // Page Down
-  home,       // Home (every form xterm, the VT220 and rxvt send)
-  end,        // End
-  ignored,    // anything else: other control characters and sequences, bytes that are no UTF-8
+  more,          // the bytes so far begin a key, or are one that begins a longer key: wait for more
+  text,          // one UTF-8 encoded code point that is no control character
+  enter,         // CR, LF
+  cancel,        // Esc alone, Ctrl-C, Ctrl-G
+  backspace,     // DEL, Ctrl-H
+  deleteForward, // Delete, Ctrl-D
+  clear,         // Ctrl-U: the query before the cursor
+  deleteWord,    // Ctrl-W: the word before the cursor
+  left,          // Left, Ctrl-B: the query's cursor
+  right,         // Right, Ctrl-F
+  home,          // Home (every form xterm, the VT220 and rxvt send), Ctrl-A: the query's start
+  end,           // End, Ctrl-E: the query's end
+  up,            // Up (CSI or SS3 form), Ctrl-P
+  down,          // Down, Ctrl-N
+  pageUp,        // Page Up
+  pageDown,      // Page Down
+  groupUp,       // Up with Ctrl, Alt or Shift: the previous group
+  groupDown,     // Down with a modifier: the next group
+  mark,          // Tab: mark or unmark, then down
+  markUp,        // Shift-Tab: mark or unmark, then up
+  tone,          // Ctrl-T: the next skin tone
+  suspend,       // Ctrl-Z
+  mouse,         // an SGR mouse report, CSI < button ; column ; row M (press) or m (release)
+  cursorAt,      // a cursor position report, CSI row ; column R
+  ignored,       // anything else: other control characters and sequences, bytes that are no UTF-8
 };
 
 struct Decoded {
@@ -36,3 +47,10 @@ struct Decoded {
 // stand, so a lone Esc is Key::cancel, and a cut-off sequence or character is Key::ignored, taking
 // all the bytes.
 Decoded decodeKey(std::string_view bytes, bool complete);
+
+// The first three numbers of a control sequence's parameters (CSI < 0 ; 12 ; 5 M gives 0, 12, 5),
+// 0 for those missing.
+struct Numbers {
+  unsigned of[3];
+};
+Numbers parameters(std::string_view sequence);

@@ -2,8 +2,90 @@
 
 #include <cstring>
 
+#include "catalogue/catalogue.h"
+
+namespace {
+
+bool isCodePointStart(char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }
+
+// The start of the code point before `at` (at > 0), and the end of the one at `at`.
+std::size_t before(const Model &model, std::size_t at) {
+  while (at > 0 && !isCodePointStart(model.query[--at])) {
+  }
+  return at;
+}
+std::size_t after(const Model &model, std::size_t at) {
+  while (at < model.querySize && !isCodePointStart(model.query[++at])) {
+  }
+  return at;
+}
+
+// Takes the query's bytes [from, to) out; the cursor goes to `from`.
+void erase(Model &model, std::size_t from, std::size_t to) {
+  std::memmove(model.query + from, model.query + to, model.querySize - to);
+  model.querySize -= to - from;
+  model.cursor = from;
+}
+
+// Selects row `to`, held within the rows; a header gives way to the emoji next to it in the
+// direction `by` of the move (or the other way at an end).
+void select(Model &model, long to, long by) {
+  if (model.count == 0)
+    return;
+  const long last = static_cast<long>(model.count) - 1;
+  to = to < 0 ? 0 : to > last ? last : to;
+  const long step = by < 0 ? -1 : 1;
+  for (long at = to; at >= 0 && at <= last; at += step)
+    if (!isHeader(model.rows[at]))
+      return void(model.selected = static_cast<std::size_t>(at));
+  for (long at = to; at >= 0 && at <= last; at -= step)
+    if (!isHeader(model.rows[at]))
+      return void(model.selected = static_cast<std::size_t>(at));
+}
+
+// Whether a group starts at row `at`: after a header, or in a list without headers (the results
+// of a query) where the group changes.
+bool startsGroup(const Model &model, std::size_t at) {
+  if (at == 0 || at >= model.count || isHeader(model.rows[at]))
+    return at == 0;
+  if (isHeader(model.rows[0]))
+    return isHeader(model.rows[at - 1]);
+  return emojiGroup(model.rows[at]) != emojiGroup(model.rows[at - 1]);
+}
+
+// The first row of the next group, or going back (step -1) of this one or the one before.
+long groupStart(const Model &model, long step) {
+  std::size_t at = model.selected;
+  if (step > 0) {
+    while (++at < model.count && !startsGroup(model, at)) {
+    }
+    return static_cast<long>(at);
+  }
+  // To the start of this group, or from there to the previous one's.
+  while (at > 0 && !startsGroup(model, at))
+    --at;
+  if (at == model.selected)
+    while (at > 0 && !startsGroup(model, --at)) {
+    }
+  return static_cast<long>(at);
+}
+
+void toggleMark(Model &model) {
+  const std::uint16_t emoji = model.rows[model.selected];
+  for (std::size_t i = 0; i < model.markCount; ++i)
+    if (model.marks[i] == emoji) {
+      std::memmove(model.marks + i, model.marks + i + 1,
+                   (--model.markCount - i) * sizeof *model.marks);
+      return;
+    }
+  if (model.markCount < markRoom)
+    model.marks[model.markCount++] = emoji;
+}
+
+} // namespace
+
 void setQuery(Model &model, std::string_view query) {
-  model.querySize = 0;
+  model.querySize = model.cursor = 0;
   while (!query.empty()) {
     const Decoded d = decodeKey(query, true);
     if (d.key == Key::text && apply(model, d.key, query.substr(0, d.size), 1) == Step::stay)
@@ -12,72 +94,126 @@ void setQuery(Model &model, std::string_view query) {
   }
 }
 
-void found(Model &model, std::size_t count) {
+void found(Model &model, const std::uint16_t *rows, std::size_t count) {
+  model.rows = rows;
   model.count = count;
-  model.selected = 0;
   model.top = 0;
+  select(model, 0, 1);
+}
+
+bool isMarked(const Model &model, std::uint16_t emoji) {
+  for (std::size_t i = 0; i < model.markCount; ++i)
+    if (model.marks[i] == emoji)
+      return true;
+  return false;
 }
 
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
-  std::size_t &size = model.querySize;
-  const std::size_t before = size;
-  // Moves are made in signed steps and then held within the results.
-  long by = 0;
+  std::size_t &size = model.querySize, &cursor = model.cursor;
+  const std::size_t sizeBefore = size;
+  const long selected = static_cast<long>(model.selected), top = static_cast<long>(model.top);
+  const long shown = static_cast<long>(page);
   switch (key) {
   case Key::text:
     if (size + bytes.size() > queryRoom)
       return Step::stay;
-    std::memcpy(model.query + size, bytes.data(), bytes.size());
+    std::memmove(model.query + cursor + bytes.size(), model.query + cursor, size - cursor);
+    std::memcpy(model.query + cursor, bytes.data(), bytes.size());
     size += bytes.size();
+    cursor += bytes.size();
     break;
   case Key::backspace:
-    while (size > 0 && (model.query[--size] & 0xc0) == 0x80) {
-    }
+    erase(model, before(model, cursor), cursor);
+    break;
+  case Key::deleteForward:
+    erase(model, cursor, after(model, cursor));
     break;
   case Key::clear:
-    size = 0;
+    erase(model, 0, cursor);
     break;
-  case Key::deleteWord:
-    while (size > 0 && model.query[size - 1] == ' ')
-      --size;
-    while (size > 0 && model.query[size - 1] != ' ')
-      --size;
+  case Key::deleteWord: {
+    std::size_t from = cursor;
+    while (from > 0 && model.query[from - 1] == ' ')
+      --from;
+    while (from > 0 && model.query[from - 1] != ' ')
+      --from;
+    erase(model, from, cursor);
+    break;
+  }
+  case Key::left:
+    cursor = before(model, cursor);
+    break;
+  case Key::right:
+    cursor = after(model, cursor);
+    break;
+  case Key::home:
+    cursor = 0;
+    break;
+  case Key::end:
+    cursor = size;
     break;
   case Key::enter:
     return model.count > 0 ? Step::chosen : Step::cancelled;
   case Key::cancel:
     return Step::cancelled;
+  case Key::suspend:
+    return Step::suspend;
   case Key::up:
   case Key::down:
-    by = 1;
+    select(model, selected + (key == Key::up ? -1 : 1), key == Key::up ? -1 : 1);
     break;
-  case Key::pageUp:
-  case Key::pageDown:
-    by = static_cast<long>(page);
-    break;
-  case Key::home:
-  case Key::end:
-    by = static_cast<long>(model.count);
-    break;
-  case Key::more:
-  case Key::ignored:
+  case Key::pageDown: {
+    const long lastShown = top + shown - 1;
+    select(model, selected < lastShown ? lastShown : selected + shown, 1);
     break;
   }
-  if (key == Key::up || key == Key::pageUp || key == Key::home)
-    by = -by;
-  const long last = static_cast<long>(model.count) - 1;
-  const long to = static_cast<long>(model.selected) + by;
-  const long held = to > last ? last : to;
-  model.selected = static_cast<std::size_t>(held < 0 ? 0 : held);
-  return size != before ? Step::edited : Step::stay;
+  case Key::pageUp: {
+    // The first row shown may be a header: the emoji after it counts as the first.
+    const long firstShown = top + (model.count > 0 && isHeader(model.rows[top]) ? 1 : 0);
+    select(model, selected > firstShown ? firstShown : selected - shown, -1);
+    break;
+  }
+  case Key::groupUp:
+  case Key::groupDown:
+    if (model.count > 0)
+      select(model, groupStart(model, key == Key::groupUp ? -1 : 1), 1);
+    break;
+  case Key::mark:
+  case Key::markUp:
+    if (model.count == 0)
+      break;
+    toggleMark(model);
+    select(model, selected + (key == Key::mark ? 1 : -1), key == Key::mark ? 1 : -1);
+    break;
+  case Key::tone:
+    model.tone = (model.tone + 1) % toneCount;
+    break;
+  default:
+    break;
+  }
+  return size != sizeBefore ? Step::edited : Step::stay;
+}
+
+Step click(Model &model, std::size_t row) {
+  const std::size_t at = model.top + row;
+  if (at >= model.count || isHeader(model.rows[at]))
+    return Step::stay;
+  if (at == model.selected)
+    return Step::chosen;
+  model.selected = at;
+  return Step::stay;
 }
 
 void keepInView(Model &model, std::size_t page) {
   const std::size_t lowest = model.count > page ? model.count - page : 0;
   if (model.top > lowest)
     model.top = lowest;
-  if (model.selected < model.top)
-    model.top = model.selected;
+  const std::size_t first =
+      model.selected > 0 && model.selected < model.count && isHeader(model.rows[model.selected - 1])
+          ? model.selected - 1
+          : model.selected;
+  if (first < model.top)
+    model.top = first;
   else if (model.selected - model.top >= page)
     model.top = model.selected - page + 1;
 }

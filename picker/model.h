@@ -1,20 +1,34 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "keys.h"
 
-// What the picker holds between keys: the query, how many results it has, which one is selected
-// and which one is the first shown. The results themselves stay with the caller.
+// What the picker holds between keys: the query and its cursor, the rows of the list (which
+// stay with the caller), which row is selected and which one is the first shown, the marked emoji
+// and the skin tone.
 inline constexpr std::size_t queryRoom = 1024;
+inline constexpr std::size_t markRoom = 64;
+inline constexpr unsigned toneCount = 6; // none, then U+1F3FB to U+1F3FF
+
+// A row is an emoji's position in the catalogue, or a header: headerRow + a group's number, or
+// headerRow + groupCount for the recent picks' header. A header is never selected.
+inline constexpr std::uint16_t headerRow = 0xff00;
+inline bool isHeader(std::uint16_t row) { return row >= headerRow; }
 
 struct Model {
   char query[queryRoom] = {};
   std::size_t querySize = 0;
+  std::size_t cursor = 0; // a byte offset into the query, at a code point's start
+  const std::uint16_t *rows = nullptr;
   std::size_t count = 0;
   std::size_t selected = 0;
   std::size_t top = 0;
+  std::uint16_t marks[markRoom];
+  std::size_t markCount = 0;
+  unsigned tone = 0;
 };
 
 enum class Step {
@@ -22,21 +36,36 @@ enum class Step {
   edited,    // the query changed: search again, then call found
   chosen,    // Enter on the selected result
   cancelled, // Esc, Ctrl-C, Ctrl-G, or Enter with no result
+  suspend,   // Ctrl-Z
 };
 
 // Sets the query to the text of `query` as the key decoder reads it (so without control
-// characters or bytes that are no UTF-8), as far as it fits in whole code points.
+// characters or bytes that are no UTF-8), as far as it fits in whole code points, with the cursor
+// at its end.
 void setQuery(Model &model, std::string_view query);
 
-// Takes in a new result count for the query: the selection goes back to the first row.
-void found(Model &model, std::size_t count);
+// Takes in the rows for a new query: the selection goes back to the first emoji.
+void found(Model &model, const std::uint16_t *rows, std::size_t count);
 
-// Applies one decoded key, whose bytes are `bytes`. `page` (at least 1) is how many result rows
-// the window shows, which Page Up and Page Down move by. Text is appended to the query when it
-// fits whole; Backspace takes off the last code point, Ctrl-W the last word and the spaces after
-// it, Ctrl-U everything. The selection moves within the results and never past either end.
+// Applies one decoded key, whose bytes are `bytes`. `page` (at least 1) is how many rows the window
+// shows. Text goes into the query at the cursor when it fits whole; Backspace takes off the code
+// point before the cursor and Delete the one after it, Ctrl-W the word before the cursor and the
+// spaces after that word, Ctrl-U all before the cursor; Left, Right, Home and End move the cursor.
+// Up and Down move the selection a row, passing over headers, and never past either end. Page Down
+// moves it to the last row shown, and from there by a page; Page Up likewise to the first row
+// shown. The group keys move to the first emoji after the next (or the previous) header, or with
+// no headers to the next (previous) emoji of another group. Tab marks the selected emoji, or
+// unmarks it, and moves down; Shift-Tab moves up. Ctrl-T turns to the next tone, after dark none.
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page);
 
-// Moves the first row shown as little as it can so that the selected row is among the `page`
-// rows shown (page at least 1), and the window stays full when there are results enough.
+// A click on row `row` of the list (0 the first shown): it selects that row, or on the selected
+// row picks it. Headers and rows past the list do nothing.
+Step click(Model &model, std::size_t row);
+
+// Moves the first row shown as little as it can so that the selected row, and a header just above
+// it, are among the `page` rows shown (page at least 1), and the window stays full when there are
+// rows enough.
 void keepInView(Model &model, std::size_t page);
+
+// Whether the emoji is marked.
+bool isMarked(const Model &model, std::uint16_t emoji);

@@ -4,73 +4,147 @@
 
 #include "keys.h"
 #include "model.h"
+#include "recent.h"
 #include "search/search.h"
 #include "terminal.h"
 #include "view.h"
 
 namespace {
 
-// How long a lone Esc waits for the rest of a sequence, in milliseconds: a key sequence arrives
-// in one piece, well within it, even over SSH.
-constexpr int escapeWait = 25;
+// How long a lone Esc waits for the rest of a sequence, in milliseconds: slow links split a key's
+// bytes by tens of milliseconds.
+constexpr int escapeWait = 100;
 
 Terminal terminal;
 Model model;
+Recent recent;
 std::uint16_t hits[emojiCount];
+// With an empty query: the recent picks' header and rows, then each group's header and emoji.
+std::uint16_t rows[1 + recentRoom + groupCount + emojiCount];
+std::size_t resultCount = 0;
 char frame[frameRoom];
-char input[256];
+char input[4096];
+// Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet).
+std::size_t areaTop = 0;
 
 void search() {
   Search search;
   // The query's words, as -search takes its arguments.
   const char *word = model.query, *const end = model.query + model.querySize;
+  bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
       if (at > word)
         addArgument(search, {word, static_cast<std::size_t>(at - word)});
+      any = any || at > word;
       word = at + 1;
     }
-  found(model, results(search, hits));
+  if (any) {
+    resultCount = results(search, hits);
+    return found(model, hits, resultCount);
+  }
+  resultCount = emojiCount;
+  std::size_t count = 0;
+  const std::size_t shown = recent.count < listRows(terminal.rows) ? recent.count
+                                                                    : listRows(terminal.rows);
+  if (shown > 0) {
+    rows[count++] = headerRow + groupCount;
+    for (std::size_t i = 0; i < shown; ++i)
+      rows[count++] = recent.emoji[i];
+  }
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    if (i == 0 || emojiGroup(i) != emojiGroup(i - 1))
+      rows[count++] = static_cast<std::uint16_t>(headerRow + emojiGroup(i));
+    rows[count++] = static_cast<std::uint16_t>(i);
+  }
+  found(model, rows, count);
 }
 
-std::size_t page() { return terminal.height > 1 ? terminal.height - 1 : 1; }
+std::size_t page() { return listRows(terminal.rows); }
 
 bool draw() {
   keepInView(model, page());
-  return writeTerminal(terminal,
-                       {frame, drawFrame(model, hits, terminal.width, terminal.height, frame)});
+  const std::string_view origin = terminal.inlineArea ? "\x1b" "8\n\r" : "\x1b[H";
+  return writeTerminal(terminal, {frame, drawFrame(model, resultCount, terminal.width, terminal.rows,
+                                                   origin, frame)});
 }
 
-// Runs the picker until Step::chosen or Step::cancelled; a terminal that fails, hangs up or is
-// told to stop cancels.
+// A mouse report: a press of the first button on a row of the list selects or picks it, and the
+// wheel moves the selection.
+Step mouse(std::string_view bytes) {
+  const Numbers n = parameters(bytes);
+  if (bytes.back() != 'M')
+    return Step::stay;
+  if (n.of[0] == 64 || n.of[0] == 65)
+    return apply(model, n.of[0] == 64 ? Key::up : Key::down, {}, page());
+  const std::size_t first = (terminal.inlineArea ? areaTop : 1) + terminal.rows - page();
+  if (n.of[0] != 0 || (terminal.inlineArea && areaTop == 0) || n.of[2] < first)
+    return Step::stay;
+  return click(model, n.of[2] - first);
+}
+
+// Whether a key needs the results of the query as typed so far.
+bool needsResults(Key key) {
+  return key != Key::text && key != Key::backspace && key != Key::deleteForward &&
+         key != Key::clear && key != Key::deleteWord && key != Key::left && key != Key::right &&
+         key != Key::home && key != Key::end && key != Key::tone;
+}
+
+// Runs the picker until Step::chosen or Step::cancelled; a terminal that fails or hangs up
+// cancels. A signal that ends the process ends it here.
 Step loop() {
   // The bytes read and not yet taken as keys are input[start, start + have).
   std::size_t start = 0, have = 0;
-  bool complete = false;
-  bool dirty = true;
+  bool complete = false, dirty = true, edited = false;
   for (;;) {
-    // Every key already read is applied before the next frame.
+    // Every key already read is applied before the next frame, with one search for each run of
+    // edits: a paste costs one.
     while (have > 0) {
       const Decoded d = decodeKey({input + start, have}, complete || have == sizeof input);
       if (d.key == Key::more)
         break;
-      const Step step = apply(model, d.key, {input + start, d.size}, page());
-      if (step == Step::chosen || step == Step::cancelled)
-        return step;
-      if (step == Step::edited)
-        search();
+      const std::string_view bytes{input + start, d.size};
       start += d.size;
       have -= d.size;
+      if (edited && needsResults(d.key)) {
+        search();
+        edited = false;
+      }
+      Step step = Step::stay;
+      if (d.key == Key::mouse)
+        step = mouse(bytes);
+      else if (d.key == Key::cursorAt && terminal.inlineArea && areaTop == 0)
+        areaTop = parameters(bytes).of[0] + 1;
+      else
+        step = apply(model, d.key, bytes, page());
+      if (step == Step::chosen || step == Step::cancelled)
+        return step;
+      if (step == Step::suspend) {
+        suspend(terminal, true);
+        areaTop = 0;
+      }
+      edited = edited || step == Step::edited;
       dirty = true;
     }
     // A key cut off by the read moves to the front, for the rest of it to follow.
-    for (std::size_t i = 0; i < have; ++i)
-      input[i] = input[start + i];
+    std::memmove(input, input + start, have);
     start = 0;
+    complete = false;
+    // More input already waiting is read before the search and the frame.
+    if (have < sizeof input && moreInput(terminal)) {
+      const std::size_t got = readTerminal(terminal, input + have, sizeof input - have);
+      if (got == 0)
+        return Step::cancelled;
+      have += got;
+      continue;
+    }
+    if (edited) {
+      search();
+      edited = false;
+    }
     if (dirty && !draw())
       return Step::cancelled;
     dirty = false;
-    complete = false;
     switch (wait(terminal, have > 0 ? escapeWait : -1)) {
     case Event::input: {
       const std::size_t got = readTerminal(terminal, input + have, sizeof input - have);
@@ -82,19 +156,29 @@ Step loop() {
     case Event::timeout:
       complete = true;
       break;
+    case Event::stop:
+      suspend(terminal, false);
+      areaTop = 0;
+      dirty = true;
+      break;
     case Event::resized:
       readSize(terminal);
       dirty = true;
       break;
-    case Event::stopped:
+    case Event::resumed:
+      dirty = true;
+      break;
+    case Event::ended:
+      closeTerminal(terminal, {});
+      endBy(terminal.signal);
+      return Step::cancelled;
     case Event::failed:
       return Step::cancelled;
     }
   }
 }
 
-// OSC 52: the terminal puts the text, in base64, on its clipboard ("c"). `buffer` has room for
-// an emoji's.
+// OSC 52: the terminal puts the text, in base64, on its clipboard ("c").
 std::string_view clipboard(std::string_view text, char *buffer) {
   constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::memcpy(buffer, "\x1b]52;c;", 7);
@@ -116,20 +200,33 @@ std::string_view clipboard(std::string_view text, char *buffer) {
 
 } // namespace
 
-int pick(std::string_view query, bool copy, Output &out) {
-  if (!openTerminal(terminal))
-    return 1;
-  setQuery(model, query);
+int pick(const PickOptions &options, Output &out, Output &err) {
+  if (!openTerminal(terminal, options.inlineArea)) {
+    put(err, "emoji: -pick needs a terminal\n");
+    flush(err);
+    return 2;
+  }
+  recent = readRecent();
+  model.tone = options.tone >= 0 ? static_cast<unsigned>(options.tone) : recent.tone;
+  setQuery(model, options.query);
   search();
   const bool chosen = loop() == Step::chosen;
-  const std::string_view emoji = chosen ? emojiSequence(hits[model.selected]) : "";
-  char osc[128]; // base64 for 90 bytes, and no emoji takes 40
-  const std::string_view last = chosen && copy ? clipboard(emoji, osc) : "";
+  // What Enter writes: the marked emoji in the order marked, or else the selected one.
+  static char line[markRoom * maxTonedSize + 1];
+  static char osc[sizeof line * 4 / 3 + 16];
+  const std::uint16_t *picked = model.markCount > 0 ? model.marks : &model.rows[model.selected];
+  const std::size_t count = !chosen ? 0 : model.markCount > 0 ? model.markCount : 1;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    size += tonedSequence(picked[i], model.tone, line + size);
+  const std::string_view emoji{line, size};
+  const std::string_view last = chosen && options.copy ? clipboard(emoji, osc) : "";
   // The terminal is back to what it was before anything is written to standard output, which may
   // end the process through SIGPIPE.
   if (!closeTerminal(terminal, last) || !chosen)
     return 1;
-  put(out, emoji);
-  put(out, "\n");
+  saveRecent(picked, count, model.tone);
+  line[size] = '\n';
+  put(out, {line, size + 1});
   return flush(out) ? 0 : 1;
 }

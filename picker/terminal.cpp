@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include "text.h"
 
 namespace {
 
@@ -18,38 +21,29 @@ namespace {
 // conversions and fallbacks for other kernels and ABIs, about 1.5 KB on 32-bit ARM, that none of
 // these requests needs. The kernel reads and writes the start of struct termios that the C library
 // shares with it, and takes a signal set as 64 bits, one a signal.
-bool control(int fd, unsigned long request, void *argument) {
+bool control(int fd, unsigned long request, const void *argument) {
   return syscall(SYS_ioctl, fd, request, argument) == 0;
 }
 
 constexpr std::uint64_t bit(int signal) { return std::uint64_t{1} << (signal - 1); }
 
-// SIGINT, SIGTERM, SIGHUP and SIGWINCH are blocked and read from this descriptor, so they arrive
-// in the wait like keys, and no handler runs between other code.
-constexpr std::uint64_t caught = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGWINCH);
+void setMask(int how, const std::uint64_t *mask, std::uint64_t *old) {
+  syscall(SYS_rt_sigprocmask, how, mask, old, sizeof *mask);
+}
+
+// Every signal that can be blocked is, and read from this descriptor, so that it arrives in the
+// wait like a key, and no handler runs between other code. A fault's signals stay as they are: a
+// fault blocked would end the process all the same.
+constexpr std::uint64_t caught =
+    ~(bit(SIGKILL) | bit(SIGSTOP) | bit(SIGSEGV) | bit(SIGBUS) | bit(SIGFPE) | bit(SIGILL));
 int signals = -1;
 std::uint64_t previousMask;
 
-// Once the mask is back, a signal still pending acts as it would have without the picker.
-void release(Terminal &terminal) {
-  close(signals);
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previousMask, nullptr, sizeof previousMask);
-  close(terminal.fd);
-}
+// Mouse reports of presses and releases (1000) in SGR's form (1006), automatic margins off.
+constexpr std::string_view modesOn = "\x1b[?1000h\x1b[?1006h\x1b[?7l";
+constexpr std::string_view modesOff = "\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h";
 
-} // namespace
-
-bool openTerminal(Terminal &terminal) {
-  terminal.fd =
-      static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (terminal.fd < 0)
-    return false;
-  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &caught, &previousMask, sizeof caught);
-  signals = static_cast<int>(syscall(SYS_signalfd4, -1, &caught, sizeof caught, SFD_CLOEXEC));
-  if (signals < 0 || !control(terminal.fd, TCGETS, &terminal.saved)) {
-    release(terminal);
-    return false;
-  }
+bool raw(const Terminal &terminal) {
   termios raw = terminal.saved;
   raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
   raw.c_oflag &= ~OPOST;
@@ -57,12 +51,67 @@ bool openTerminal(Terminal &terminal) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Keys typed before the picker started stay: they are meant for it.
-  if (!control(terminal.fd, TCSETS, &raw)) {
+  return control(terminal.fd, TCSETS, &raw);
+}
+
+// Inline, the rows are made below the cursor's row, with line feeds that keep its column and
+// scroll where the window has too few, and then the cursor goes back up and is saved (DECSC);
+// where it is on the screen is asked for (DSR), for the mouse.
+bool take(Terminal &terminal, bool makeRows) {
+  readSize(terminal);
+  if (!raw(terminal))
+    return false;
+  if (!terminal.inlineArea)
+    return writeTerminal(terminal, "\x1b[?1049h") && writeTerminal(terminal, modesOn);
+  if (!makeRows)
+    return writeTerminal(terminal, modesOn);
+  char bytes[32] = "\x1b[";
+  char *at = putDecimal(bytes + 2, terminal.rows);
+  std::memcpy(at, "A\x1b" "7\x1b[6n", 7);
+  at += 7;
+  for (std::size_t i = 0; i < terminal.rows; ++i)
+    if (!writeTerminal(terminal, "\n"))
+      return false;
+  return writeTerminal(terminal, {bytes, static_cast<std::size_t>(at - bytes)}) &&
+         writeTerminal(terminal, modesOn);
+}
+
+// Inline, each row drawn is erased, and the cursor goes back to where it was.
+bool give(const Terminal &terminal, unsigned long request) {
+  bool wrote = writeTerminal(terminal, modesOff);
+  if (terminal.inlineArea) {
+    wrote = writeTerminal(terminal, "\x1b" "8") && wrote;
+    for (std::size_t i = 0; i < terminal.rows; ++i)
+      wrote = writeTerminal(terminal, "\n\r\x1b[2K") && wrote;
+    wrote = writeTerminal(terminal, "\x1b" "8") && wrote;
+  } else {
+    wrote = writeTerminal(terminal, "\x1b[?1049l") && wrote;
+  }
+  return control(terminal.fd, request, &terminal.saved) && wrote;
+}
+
+// Once the mask is back, a signal still pending acts as it would have without the picker.
+void release(Terminal &terminal) {
+  close(signals);
+  setMask(SIG_SETMASK, &previousMask, nullptr);
+  close(terminal.fd);
+}
+
+} // namespace
+
+bool openTerminal(Terminal &terminal, bool inlineArea) {
+  terminal.fd =
+      static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (terminal.fd < 0)
+    return false;
+  terminal.inlineArea = inlineArea;
+  setMask(SIG_BLOCK, &caught, &previousMask);
+  signals = static_cast<int>(syscall(SYS_signalfd4, -1, &caught, sizeof caught, SFD_CLOEXEC));
+  if (signals < 0 || !control(terminal.fd, TCGETS, &terminal.saved)) {
     release(terminal);
     return false;
   }
-  readSize(terminal);
-  if (!writeTerminal(terminal, "\x1b[?1049h\x1b[?7l")) {
+  if (!take(terminal, true)) {
     closeTerminal(terminal, {});
     return false;
   }
@@ -74,6 +123,12 @@ void readSize(Terminal &terminal) {
   const bool known = control(terminal.fd, TIOCGWINSZ, &size) && size.ws_col > 0 && size.ws_row > 0;
   terminal.width = known ? size.ws_col : 80;
   terminal.height = known ? size.ws_row : 24;
+  std::size_t rows = terminal.height;
+  if (terminal.inlineArea) {
+    rows = rows * 2 / 5 < 6 ? 6 : rows * 2 / 5;
+    rows = rows < terminal.height ? rows : terminal.height - 1;
+  }
+  terminal.rows = rows > 0 ? rows : 1;
 }
 
 bool writeTerminal(const Terminal &terminal, std::string_view bytes) {
@@ -88,7 +143,7 @@ bool writeTerminal(const Terminal &terminal, std::string_view bytes) {
   return true;
 }
 
-Event wait(const Terminal &terminal, int milliseconds) {
+Event wait(Terminal &terminal, int milliseconds) {
   for (;;) {
     pollfd watched[] = {{signals, POLLIN, 0}, {terminal.fd, POLLIN, 0}};
     const int ready = poll(watched, 2, milliseconds);
@@ -100,11 +155,24 @@ Event wait(const Terminal &terminal, int milliseconds) {
       return Event::timeout;
     if (!watched[0].revents)
       return Event::input;
-    // Pending signals are read lowest number first, and SIGWINCH is the highest of them.
     signalfd_siginfo info;
     if (read(signals, &info, sizeof info) != sizeof info)
       return Event::failed;
-    return info.ssi_signo == SIGWINCH ? Event::resized : Event::stopped;
+    switch (terminal.signal = static_cast<int>(info.ssi_signo)) {
+    case SIGCHLD:
+    case SIGURG:
+      continue;
+    case SIGWINCH:
+      return Event::resized;
+    case SIGCONT:
+      take(terminal, false);
+      return Event::resumed;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+      return Event::stop;
+    }
+    return Event::ended;
   }
 }
 
@@ -116,10 +184,35 @@ std::size_t readTerminal(const Terminal &terminal, char *data, std::size_t size)
   }
 }
 
+bool moreInput(const Terminal &terminal) {
+  pollfd in{terminal.fd, POLLIN, 0};
+  return poll(&in, 1, 0) == 1;
+}
+
+void suspend(Terminal &terminal, bool group) {
+  give(terminal, TCSETS);
+  // The stop signal is let through for the stop, with whatever the process was started with.
+  std::uint64_t during = previousMask & ~bit(SIGTSTP) & ~bit(SIGTTOU);
+  setMask(SIG_SETMASK, &during, nullptr);
+  kill(group ? 0 : getpid(), SIGTSTP);
+  // Continued: in the background (bg), taking the terminal would fight the shell for it.
+  pid_t foreground = 0;
+  if (control(terminal.fd, TIOCGPGRP, &foreground) && foreground != getpgrp())
+    kill(getpid(), SIGTTOU);
+  const std::uint64_t after = previousMask | caught;
+  setMask(SIG_SETMASK, &after, nullptr);
+  take(terminal, true);
+}
+
 bool closeTerminal(Terminal &terminal, std::string_view last) {
-  const bool wrote =
-      writeTerminal(terminal, last) && writeTerminal(terminal, "\x1b[?7h\x1b[?25h\x1b[?1049l");
-  const bool restored = control(terminal.fd, TCSETSF, &terminal.saved);
+  const bool wrote = writeTerminal(terminal, last);
+  const bool restored = give(terminal, TCSETSF);
   release(terminal);
   return wrote && restored;
+}
+
+void endBy(int signal) {
+  const std::uint64_t only = bit(signal);
+  setMask(SIG_UNBLOCK, &only, nullptr);
+  kill(getpid(), signal);
 }

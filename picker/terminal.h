@@ -11,15 +11,23 @@ struct Terminal {
   int fd;
   termios saved;
   std::size_t width, height;
+  // Inline: the picker draws in `rows` rows below the cursor's row (DECSC saves where the cursor
+  // was); otherwise on the alternate screen, whose rows are all the window's.
+  bool inlineArea;
+  std::size_t rows;
+  // The signal that ended the wait with Event::ended.
+  int signal;
 };
 
-// Opens /dev/tty, blocks SIGINT, SIGTERM, SIGHUP and SIGWINCH (wait takes them in), puts the
-// terminal in raw mode (keys come byte by byte, unechoed, Ctrl-C and CR included), switches to the
-// alternate screen with automatic margins off, and reads the size. False when there is no terminal
-// or it cannot be set up; then everything is as it was.
-bool openTerminal(Terminal &terminal);
+// Opens /dev/tty, blocks every signal but the ones a fault raises, which `wait` then takes in,
+// and takes the terminal: raw mode (keys come byte by byte, unechoed, Ctrl-C and CR included),
+// mouse reports (SGR), automatic margins off, and the alternate screen, or inline the rows below
+// the cursor, made by scrolling where the window has too few. False when there is no terminal or
+// it cannot be set up; then everything is as it was.
+bool openTerminal(Terminal &terminal, bool inlineArea);
 
-// Reads the window's size into width and height; 80 by 24 when the terminal does not tell.
+// Reads the window's size into width, height and rows; 80 by 24 when the terminal does not tell.
+// Inline, rows are 40% of the height, at least 6, and fewer than the height.
 void readSize(Terminal &terminal);
 
 // Writes all of `bytes`; false when the terminal would not take them.
@@ -28,22 +36,36 @@ bool writeTerminal(const Terminal &terminal, std::string_view bytes);
 enum class Event {
   input,   // there is input to read, or the terminal has hung up
   resized, // SIGWINCH
-  stopped, // SIGINT, SIGTERM or SIGHUP
+  stop,    // SIGTSTP, SIGTTIN, SIGTTOU: call suspend
+  resumed, // SIGCONT after a stop the picker did not see (SIGSTOP): the terminal is taken again
+  ended,   // any signal whose default action ends the process; its number is in `signal`
   timeout,
   failed,
 };
 
-// Waits for input or one of the blocked signals, at most `milliseconds` (negative: without a
-// limit). A quit signal outranks a resize, and a signal outranks input.
-Event wait(const Terminal &terminal, int milliseconds);
+// Waits for input or a signal, at most `milliseconds` (negative: without a limit). A signal
+// outranks input, and signals come lowest number first. Signals that are ignored by default
+// (SIGCHLD, SIGURG) are passed over.
+Event wait(Terminal &terminal, int milliseconds);
 
 // Reads the input there is, up to `size` bytes after an Event::input: how many, or 0 when the
 // terminal has hung up or reading failed.
 std::size_t readTerminal(const Terminal &terminal, char *data, std::size_t size);
 
-// Writes `last` (which may be empty), leaves the alternate screen with the cursor shown and
-// automatic margins on, puts back the modes saved when the terminal was opened (discarding input
-// not yet read, so that keys meant for the picker never reach the shell), puts back the signal
-// mask and closes the terminal. It does all of that even when a write fails, and then gives
-// false.
+// True when more input is waiting to be read now.
+bool moreInput(const Terminal &terminal);
+
+// Gives the terminal back as it was, stops the process (the whole process group for `group`: Ctrl-Z,
+// as the terminal would have done), and once continued takes it again as openTerminal did, stopping
+// once more if the process is not in the foreground then. The caller then draws everything anew.
+void suspend(Terminal &terminal, bool group);
+
+// Writes `last` (which may be empty), gives the terminal back (inline: erases the rows drawn and
+// puts the cursor back where it was), with the cursor shown, automatic margins on and mouse
+// reports off, puts back the modes saved when the terminal was opened (discarding input not yet
+// read, so that keys meant for the picker never reach the shell), puts back the signal mask and
+// closes the terminal. It does all of that even when a write fails, and then gives false.
 bool closeTerminal(Terminal &terminal, std::string_view last);
+
+// Ends the process by `signal`, as its default action does, once the terminal is closed.
+void endBy(int signal);

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "text.h"
 
 using namespace std::literals;
 
@@ -11,99 +12,189 @@ namespace {
 
 struct Writer {
   char *at;
-  std::size_t used; // columns on the current row
-  std::size_t width;
+  std::size_t used;  // columns on the current row
+  std::size_t width; // columns it may take
 };
+
+// The text from byte `at` on (substr would check, and throw).
+std::string_view tail(std::string_view text, std::size_t at) {
+  return {text.data() + at, text.size() - at};
+}
 
 void put(Writer &w, std::string_view bytes) {
   std::memcpy(w.at, bytes.data(), bytes.size());
   w.at += bytes.size();
 }
 
-// The columns of the code point that starts at `c`; a continuation byte takes none of its own.
-std::size_t columns(const char *c) {
-  const auto lead = static_cast<unsigned char>(c[0]);
-  if ((lead & 0xc0) == 0x80)
-    return 0;
-  if ((lead == 0xef && c[1] == '\xb8' && c[2] == '\x8f') || // U+FE0F
-      (lead == 0xe2 && c[1] == '\x80' && c[2] == '\x8d'))   // U+200D
-    return 0;
-  return lead >= 0xf0 ? 2 : 1;
-}
-
 // Puts the code points of `text` from the first on, as long as they fit in the width.
 void cut(Writer &w, std::string_view text) {
   std::size_t i = 0;
-  for (std::size_t wide; i < text.size() && w.used + (wide = columns(&text[i])) <= w.width; ++i)
+  for (std::size_t size, wide; i < text.size(); i += size) {
+    wide = columns(decode(tail(text, i), size));
+    if (w.used + wide > w.width)
+      break;
     w.used += wide;
-  put(w, text.substr(0, i));
-}
-
-std::size_t totalColumns(std::string_view text) {
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    total += columns(&text[i]);
-  return total;
-}
-
-void putRow(Writer &w, std::uint16_t emoji, bool selected) {
-  put(w, "\r\n\x1b[K"sv);
-  if (selected)
-    put(w, "\x1b[7m"sv);
-  // In a window of one column, nothing fits after the emoji that does not fit either.
-  if (w.width >= 2)
-    put(w, emojiSequence(emoji));
-  w.used = 2;
-  for (const std::uint16_t row : emojiKeys(emoji)) {
-    cut(w, " "sv);
-    // The key is its listing line's first word; the line's value is the emoji, already shown.
-    const char *key = emojiCodeMap.listing.data() + emojiCodeMap.lines[row];
-    std::size_t size = 0;
-    while (key[size] != ' ')
-      ++size;
-    cut(w, {key, size});
   }
-  cut(w, " "sv);
-  cut(w, emojiName(emoji));
+  put(w, {text.data(), i});
+}
+
+void column(Writer &w, std::size_t at) {
+  put(w, "\x1b["sv);
+  w.at = putDecimal(w.at, at);
+  put(w, "G"sv);
+}
+
+constexpr std::string_view toneNames[] = {"", "light", "medium-light", "medium", "medium-dark",
+                                          "dark"};
+
+// The key is its listing line's first word; the line's value is the emoji, shown already.
+std::string_view keyOf(std::uint16_t row) {
+  const char *key = emojiCodeMap.listing.data() + emojiCodeMap.lines[row];
+  std::size_t size = 0;
+  while (key[size] != ' ')
+    ++size;
+  return {key, size};
+}
+
+void putKeys(Writer &w, std::uint16_t emoji, bool space) {
+  for (const std::uint16_t row : emojiKeys(emoji)) {
+    if (space)
+      cut(w, " "sv);
+    cut(w, keyOf(row));
+    space = true;
+  }
+}
+
+void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
+  put(w, "\r\n"sv);
+  if (isHeader(row)) {
+    put(w, "\x1b[2K\x1b[1m"sv);
+    cut(w, " "sv);
+    const std::size_t group = row - headerRow;
+    cut(w, group < groupCount ? groupName(group) : "Recently picked"sv);
+    put(w, "\x1b[m"sv);
+    return;
+  }
+  if (selected) {
+    put(w, "\x1b[7m"sv);
+    std::memset(w.at, ' ', w.width);
+    w.at += w.width;
+    put(w, "\r"sv);
+  } else {
+    put(w, "\x1b[2K"sv);
+  }
+  cut(w, isMarked(model, row) ? "*"sv : " "sv);
+  if (w.width >= 3)
+    w.at += tonedSequence(row, model.tone, w.at);
+  if (w.width >= 5) {
+    column(w, 5);
+    w.used = 4;
+    putKeys(w, row, false);
+    if (!emojiKeys(row).empty())
+      cut(w, " "sv);
+    cut(w, emojiName(row));
+  }
   if (selected)
     put(w, "\x1b[m"sv);
 }
 
+void putStatus(Writer &w, const Model &model, std::size_t results) {
+  char text[48], *at = putDecimal(text, results);
+  *at++ = '/';
+  at = putDecimal(at, emojiCount);
+  if (model.markCount > 0) {
+    std::memcpy(at, "  ", 2);
+    at = putDecimal(at + 2, model.markCount);
+    std::memcpy(at, " marked", 7);
+    at += 7;
+  }
+  cut(w, {text, static_cast<std::size_t>(at - text)});
+  if (model.tone > 0) {
+    cut(w, "  tone "sv);
+    cut(w, toneNames[model.tone]);
+  }
+  cut(w, "  ^T tone"sv);
+  if (model.count == 0)
+    return;
+  const std::uint16_t emoji = model.rows[model.selected];
+  char name[maxNameSize], sequence[maxTonedSize];
+  cut(w, "  "sv);
+  cut(w, {name, tonedName(emoji, model.tone, name)});
+  putKeys(w, emoji, true);
+  std::string_view points{sequence, tonedSequence(emoji, model.tone, sequence)};
+  for (std::size_t size; !points.empty(); points.remove_prefix(size)) {
+    char hex[12] = " U+";
+    const char32_t c = decode(points, size);
+    std::size_t digits = 4;
+    while (c >> 4 * digits != 0)
+      ++digits;
+    for (std::size_t k = 0; k < digits; ++k)
+      hex[3 + k] = "0123456789ABCDEF"[c >> 4 * (digits - 1 - k) & 15];
+    cut(w, {hex, 3 + digits});
+  }
+}
+
 } // namespace
 
-std::size_t drawFrame(const Model &model, const std::uint16_t *results, std::size_t width,
-                      std::size_t height, char *frame) {
+std::size_t listRows(std::size_t rows) {
+  const std::size_t list = rows >= 3 ? rows - 2 : rows - 1;
+  return list > 0 ? list : 1;
+}
+
+std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width,
+                      std::size_t rows, std::string_view origin, char *frame) {
   Writer w{frame, 0, width};
-  put(w, "\x1b[?25l\x1b[H"sv);
-  const std::size_t rows = height - 1;
+  put(w, "\x1b[?25l"sv);
+  put(w, origin);
+  // The prompt, and the query around its cursor: from its start where the cursor is in view so,
+  // else from where the cursor ends in the last column left.
+  put(w, "\x1b[2K"sv);
+  cut(w, "> "sv);
+  const std::size_t room = width > 3 ? width - 3 : 0;
+  const std::string_view query{model.query, model.querySize};
+  std::size_t from = 0;
+  if (columns(query.substr(0, model.cursor)) > room) {
+    from = model.cursor;
+    for (std::size_t used = 0; from > 0;) {
+      std::size_t back = from - 1, size;
+      while (back > 0 && (static_cast<unsigned char>(query[back]) & 0xc0) == 0x80)
+        --back;
+      used += columns(decode(tail(query, back), size));
+      if (used > room)
+        break;
+      from = back;
+    }
+  }
+  const std::size_t cursor = w.used + columns({query.data() + from, model.cursor - from}) + 1;
+  const std::size_t cursorColumn = cursor < width ? cursor : width;
+  w.width = w.used + room;
+  cut(w, tail(query, from));
+  w.width = width;
+
+  const std::size_t list = rows >= 3 ? rows - 2 : rows - 1;
+  if (rows >= 3) {
+    put(w, "\r\n\x1b[2K"sv);
+    w.used = 0;
+    putStatus(w, model, results);
+  }
   std::size_t drawn = 0;
-  if (model.count == 0 && rows > 0) {
-    put(w, "\r\n\x1b[K"sv);
+  if (model.count == 0 && list > 0) {
+    put(w, "\r\n\x1b[2K"sv);
+    w.used = 0;
     cut(w, "no emoji found"sv);
     drawn = 1;
   }
-  // Whole rows only, with room kept for the prompt, which comes last so that the terminal leaves
-  // the cursor after it.
-  constexpr std::size_t promptRoom = 2 * queryRoom;
-  for (; drawn < rows && model.top + drawn < model.count &&
-         w.at + rowRoom + promptRoom <= frame + frameRoom;
+  // Whole rows only, with room kept for the rows cleared and the cursor's return.
+  for (; drawn < list && model.top + drawn < model.count &&
+         w.at + rowRoom + width + 8 * rows + origin.size() + 32 <= frame + frameRoom;
        ++drawn) {
     w.used = 0;
-    putRow(w, results[model.top + drawn], model.top + drawn == model.selected);
+    putRow(w, model, model.rows[model.top + drawn], model.top + drawn == model.selected);
   }
-  if (drawn < rows)
-    put(w, "\r\n\x1b[J"sv);
-  w.used = 0;
-  w.width = width - 1;
-  put(w, "\x1b[H"sv);
-  cut(w, "> "sv);
-  // The query's end, as much of it as leaves the last column free, from a code point's start on.
-  const std::size_t room = w.width > w.used ? w.width - w.used : 0;
-  std::string_view query{model.query, model.querySize};
-  for (std::size_t total = totalColumns(query);
-       !query.empty() && (total > room || (query[0] & 0xc0) == 0x80); query.remove_prefix(1))
-    total -= columns(query.data());
-  cut(w, query);
-  put(w, "\x1b[K\x1b[?25h"sv);
+  for (; drawn < list; ++drawn)
+    put(w, "\r\n\x1b[2K"sv);
+  put(w, origin);
+  column(w, cursorColumn);
+  put(w, "\x1b[?25h"sv);
   return static_cast<std::size_t>(w.at - frame);
 }

@@ -7,19 +7,28 @@
 #include "model.h"
 
 inline constexpr std::size_t frameRoom = 64 * 1024;
-// No result row takes more bytes than this, escape sequences included.
-inline constexpr std::size_t rowRoom = 256;
+// No list row takes more bytes than this, escape sequences included, besides the highlight's
+// spaces across the selected row.
+inline constexpr std::size_t rowRoom = 320;
 
-// The bytes that draw the model over a window of `width` columns and `height` rows (at least 1
-// each), for a terminal on its alternate screen with automatic margins off; `results` are the
-// positions in the catalogue of the model's results, as the search gives them. The cursor is
-// hidden until it ends after the query. Below the first row come the results from the model's top
-// on, one a row: the emoji, its keys and its Unicode name, each after a space, the selected one in
-// reverse video; with no result, a row that says so; the rest of the window is cleared. The first
-// row is the prompt "> " and the query, showing the query's end when it is too long, and keeping
-// the last column for the cursor. No row is ever longer than the width: an emoji counts as two
-// columns, and so does, in the query, any code point of four UTF-8 bytes, where U+FE0F and U+200D
-// count none and other code points one. Writes at most frameRoom bytes to `frame`, leaving blank
-// the rows that would not fit, and gives how many.
-std::size_t drawFrame(const Model &model, const std::uint16_t *results, std::size_t width,
-                      std::size_t height, char *frame);
+// How many list rows a frame of `rows` rows has: below the prompt, and the status line when there
+// are three rows or more; at least 1, for the keys that move by a page.
+std::size_t listRows(std::size_t rows);
+
+// The bytes that draw the model in `rows` rows of `width` columns (at least 1 each), which start
+// where `origin` puts the cursor, column 1 (the alternate screen's home, or the inline area's
+// first row), on a terminal with automatic margins off. `results` is how many emoji the query
+// found. The cursor is hidden until it ends in the query, where the model's cursor is.
+//
+// The first row is the prompt "> " and the query, as much of it around the cursor as leaves the
+// last column free, counted in columns (text.h). The second is the status line: the count against
+// all emoji ("12/1914"), the marks and the tone where there are any, the tone key, and the
+// selected emoji's name, keys and code points ("U+1F44D"). Then the list from the model's top on,
+// one row each: a header's group name in bold, or an emoji's mark ("*"), the emoji (in the
+// model's tone) from column 2 and its keys and Unicode name from column 5, placed there by the
+// cursor so that the terminal's idea of the emoji's width does not matter, cut by width; the
+// selected row in reverse video across the whole row. With no result, a row that says so. Every
+// other row is cleared. No row reaches past the width. Writes at most frameRoom bytes to `frame`,
+// leaving blank the rows that would not fit, and gives how many.
+std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width,
+                      std::size_t rows, std::string_view origin, char *frame);

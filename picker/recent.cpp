@@ -1,0 +1,139 @@
+#include "recent.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::size_t fileRoom = 64 * 1024;
+// No emoji's sequence is longer.
+constexpr std::size_t lineRoom = 64;
+char data[fileRoom + 1];
+char path[4096];
+std::size_t folderSize = 0;
+
+// The folder's path into `path`, with room after it for a file's name; false with no home.
+bool findFolder() {
+  const char *state = std::getenv("XDG_STATE_HOME"), *home = std::getenv("HOME");
+  const bool fromState = state != nullptr && state[0] == '/';
+  const std::string_view base = fromState ? state : home != nullptr && home[0] == '/' ? home : "";
+  const std::string_view rest = fromState ? "/emoji" : "/.local/state/emoji";
+  if (base.empty() || base.size() + rest.size() + 32 > sizeof path)
+    return false;
+  std::memcpy(path, base.data(), base.size());
+  std::memcpy(path + base.size(), rest.data(), rest.size());
+  folderSize = base.size() + rest.size();
+  path[folderSize] = '\0';
+  return true;
+}
+
+// The path of a file in the folder: "/name", after `prefix`.
+const char *fileIn(std::string_view prefix, std::string_view name) {
+  char *at = path + folderSize;
+  *at++ = '/';
+  std::memcpy(at, prefix.data(), prefix.size());
+  std::memcpy(at + prefix.size(), name.data(), name.size());
+  at[prefix.size() + name.size()] = '\0';
+  return path;
+}
+
+// A regular file of at most fileRoom bytes, read into `data`; empty otherwise.
+std::string_view readFile(std::string_view name) {
+  const int fd = open(fileIn("", name), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return {};
+  struct stat about;
+  std::size_t size = 0;
+  if (fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size <= long{fileRoom})
+    for (ssize_t got; size <= fileRoom && (got = read(fd, data + size, fileRoom + 1 - size)) > 0;)
+      size += static_cast<std::size_t>(got);
+  close(fd);
+  return {data, size <= fileRoom ? size : 0};
+}
+
+// Writes the file whole under a name of this process, then renames it; the folder is made first.
+void writeFile(std::string_view name, std::string_view content) {
+  for (std::size_t i = 1; i <= folderSize; ++i)
+    if (i == folderSize || path[i] == '/') {
+      const char c = path[i];
+      path[i] = '\0';
+      mkdir(path, 0700);
+      path[i] = c;
+    }
+  char pid[24] = ".", *end = putDecimal(pid + 1, static_cast<std::size_t>(getpid()));
+  *end++ = '.';
+  char temporary[sizeof path];
+  std::strcpy(temporary, fileIn({pid, static_cast<std::size_t>(end - pid)}, name));
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    return;
+  bool wrote = true;
+  for (ssize_t put; wrote && !content.empty(); content.remove_prefix(static_cast<std::size_t>(put)))
+    wrote = (put = write(fd, content.data(), content.size())) > 0;
+  wrote = fsync(fd) == 0 && wrote;
+  if (close(fd) != 0 || !wrote || rename(temporary, fileIn("", name)) != 0)
+    unlink(temporary);
+}
+
+void readEmoji(Recent &recent) {
+  std::string_view text = readFile("recent");
+  while (!text.empty() && recent.count < recentRoom) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == text.npos ? text.size() : end + 1);
+    const std::uint16_t emoji = line.size() <= lineRoom ? findSequence(line) : noEmoji;
+    if (emoji == noEmoji || std::find(recent.emoji, recent.emoji + recent.count, emoji) !=
+                                recent.emoji + recent.count)
+      continue;
+    recent.emoji[recent.count++] = emoji;
+  }
+}
+
+} // namespace
+
+Recent readRecent() {
+  Recent recent;
+  if (!findFolder())
+    return recent;
+  readEmoji(recent);
+  const std::string_view tone = readFile("tone");
+  if ((tone.size() == 1 || (tone.size() == 2 && tone[1] == '\n')) && tone[0] >= '0' && tone[0] <= '5')
+    recent.tone = static_cast<unsigned>(tone[0] - '0');
+  return recent;
+}
+
+void saveRecent(const std::uint16_t *picked, std::size_t count, unsigned tone) {
+  if (!findFolder())
+    return;
+  Recent before;
+  readEmoji(before);
+  static char text[recentRoom * (lineRoom + 1)];
+  char *at = text;
+  std::size_t lines = 0;
+  const auto add = [&](std::uint16_t emoji) {
+    const std::string_view sequence = emojiSequence(emoji);
+    if (lines++ >= recentRoom || sequence.size() > lineRoom)
+      return;
+    std::memcpy(at, sequence.data(), sequence.size());
+    at += sequence.size();
+    *at++ = '\n';
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    add(picked[i]);
+  for (std::size_t i = 0; i < before.count; ++i)
+    if (std::find(picked, picked + count, before.emoji[i]) == picked + count)
+      add(before.emoji[i]);
+  writeFile("recent", {text, static_cast<std::size_t>(at - text)});
+  const char digit[] = {static_cast<char>('0' + tone), '\n'};
+  writeFile("tone", {digit, 2});
+}

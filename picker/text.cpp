@@ -1,0 +1,58 @@
+#include "text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// A range as one word: its first code point, then how many follow it, in 11 bits.
+constexpr std::uint32_t wide(std::uint32_t first, std::uint32_t last) {
+  return first << 11 | (last - first);
+}
+
+constexpr std::uint32_t wideRanges[] = {
+#include "width.inc"
+};
+
+} // namespace
+
+char32_t decode(std::string_view text, std::size_t &size) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  size = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+  char32_t c = size == 1 ? lead : lead & (0x7f >> size);
+  for (std::size_t k = 1; k < size; ++k) {
+    if (k == text.size() || (at(k) & 0xc0) != 0x80) {
+      size = 1;
+      return 0xfffd;
+    }
+    c = c << 6 | (at(k) & 0x3f);
+  }
+  return c;
+}
+
+std::size_t columns(char32_t c) {
+  if (c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f))
+    return 0;
+  const std::uint32_t *after = std::upper_bound(std::begin(wideRanges), std::end(wideRanges),
+                                                static_cast<std::uint32_t>(c) << 11 | 0x7ff);
+  return after != wideRanges && c - (after[-1] >> 11) <= (after[-1] & 0x7ff) ? 2 : 1;
+}
+
+std::size_t columns(std::string_view text) {
+  std::size_t total = 0;
+  for (std::size_t size; !text.empty(); text.remove_prefix(size))
+    total += columns(decode(text, size));
+  return total;
+}
+
+char *putDecimal(char *at, std::size_t n) {
+  char digits[20];
+  std::size_t count = 0;
+  do
+    digits[count++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
+  while (count > 0)
+    *at++ = digits[--count];
+  return at;
+}

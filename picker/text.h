@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// What the picker's frames need of text: code points and the columns they take.
+
+// The code point that starts `text` (not empty), and in `size` how many bytes it takes (at least
+// 1); a byte that starts no well-formed UTF-8 sequence stands for itself, as U+FFFD would.
+char32_t decode(std::string_view text, std::size_t &size);
+
+// The columns a code point takes on a terminal: 2 where EastAsianWidth.txt 17.0 says wide (W) or
+// fullwidth (F), 0 for U+200D ZERO WIDTH JOINER and the variation selectors U+FE00 to U+FE0F, 1
+// for any other.
+std::size_t columns(char32_t c);
+
+// The columns of all of `text`.
+std::size_t columns(std::string_view text);
+
+// Writes n in decimal at `at`, and gives the end.
+char *putDecimal(char *at, std::size_t n);
