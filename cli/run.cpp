@@ -149,8 +149,8 @@ char *copyPadded(char *to, std::string_view from) {
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
-                               Output &out, Output &err) {
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options, Output &out,
+                               Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)

@@ -48,8 +48,9 @@ Key finalKey(char c, bool modified) {
 }
 
 // ESC [ n ~, by n: the VT220's and rxvt's Home, End, Page Up and Page Down, and Delete.
-constexpr Key tilde[] = {Key::ignored, Key::home,   Key::ignored,  Key::deleteForward, Key::end,
-                         Key::pageUp,  Key::pageDown, Key::home, Key::end};
+constexpr Key tilde[] = {Key::ignored,       Key::home, Key::ignored,
+                         Key::deleteForward, Key::end,  Key::pageUp,
+                         Key::pageDown,      Key::home, Key::end};
 
 } // namespace
 

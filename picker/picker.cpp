@@ -45,8 +45,8 @@ void search() {
   }
   resultCount = emojiCount;
   std::size_t count = 0;
-  const std::size_t shown = recent.count < listRows(terminal.rows) ? recent.count
-                                                                    : listRows(terminal.rows);
+  const std::size_t shown =
+      recent.count < listRows(terminal.rows) ? recent.count : listRows(terminal.rows);
   if (shown > 0) {
     rows[count++] = headerRow + groupCount;
     for (std::size_t i = 0; i < shown; ++i)
@@ -64,9 +64,11 @@ std::size_t page() { return listRows(terminal.rows); }
 
 bool draw() {
   keepInView(model, page());
-  const std::string_view origin = terminal.inlineArea ? "\x1b" "8\n\r" : "\x1b[H";
-  return writeTerminal(terminal, {frame, drawFrame(model, resultCount, terminal.width, terminal.rows,
-                                                   origin, frame)});
+  const std::string_view origin = terminal.inlineArea ? "\x1b"
+                                                        "8\n\r"
+                                                      : "\x1b[H";
+  return writeTerminal(terminal, {frame, drawFrame(model, resultCount, terminal.width,
+                                                   terminal.rows, origin, frame)});
 }
 
 // A mouse report: a press of the first button on a row of the list selects or picks it, and the

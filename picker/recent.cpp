@@ -92,8 +92,8 @@ void readEmoji(Recent &recent) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == text.npos ? text.size() : end + 1);
     const std::uint16_t emoji = line.size() <= lineRoom ? findSequence(line) : noEmoji;
-    if (emoji == noEmoji || std::find(recent.emoji, recent.emoji + recent.count, emoji) !=
-                                recent.emoji + recent.count)
+    if (emoji == noEmoji ||
+        std::find(recent.emoji, recent.emoji + recent.count, emoji) != recent.emoji + recent.count)
       continue;
     recent.emoji[recent.count++] = emoji;
   }
@@ -107,7 +107,8 @@ Recent readRecent() {
     return recent;
   readEmoji(recent);
   const std::string_view tone = readFile("tone");
-  if ((tone.size() == 1 || (tone.size() == 2 && tone[1] == '\n')) && tone[0] >= '0' && tone[0] <= '5')
+  if ((tone.size() == 1 || (tone.size() == 2 && tone[1] == '\n')) && tone[0] >= '0' &&
+      tone[0] <= '5')
     recent.tone = static_cast<unsigned>(tone[0] - '0');
   return recent;
 }

@@ -67,7 +67,10 @@ bool take(Terminal &terminal, bool makeRows) {
     return writeTerminal(terminal, modesOn);
   char bytes[32] = "\x1b[";
   char *at = putDecimal(bytes + 2, terminal.rows);
-  std::memcpy(at, "A\x1b" "7\x1b[6n", 7);
+  std::memcpy(at,
+              "A\x1b"
+              "7\x1b[6n",
+              7);
   at += 7;
   for (std::size_t i = 0; i < terminal.rows; ++i)
     if (!writeTerminal(terminal, "\n"))
@@ -80,10 +83,14 @@ bool take(Terminal &terminal, bool makeRows) {
 bool give(const Terminal &terminal, unsigned long request) {
   bool wrote = writeTerminal(terminal, modesOff);
   if (terminal.inlineArea) {
-    wrote = writeTerminal(terminal, "\x1b" "8") && wrote;
+    wrote = writeTerminal(terminal, "\x1b"
+                                    "8") &&
+            wrote;
     for (std::size_t i = 0; i < terminal.rows; ++i)
       wrote = writeTerminal(terminal, "\n\r\x1b[2K") && wrote;
-    wrote = writeTerminal(terminal, "\x1b" "8") && wrote;
+    wrote = writeTerminal(terminal, "\x1b"
+                                    "8") &&
+            wrote;
   } else {
     wrote = writeTerminal(terminal, "\x1b[?1049l") && wrote;
   }

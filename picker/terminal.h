@@ -55,9 +55,10 @@ std::size_t readTerminal(const Terminal &terminal, char *data, std::size_t size)
 // True when more input is waiting to be read now.
 bool moreInput(const Terminal &terminal);
 
-// Gives the terminal back as it was, stops the process (the whole process group for `group`: Ctrl-Z,
-// as the terminal would have done), and once continued takes it again as openTerminal did, stopping
-// once more if the process is not in the foreground then. The caller then draws everything anew.
+// Gives the terminal back as it was, stops the process (the whole process group for `group`:
+// Ctrl-Z, as the terminal would have done), and once continued takes it again as openTerminal did,
+// stopping once more if the process is not in the foreground then. The caller then draws everything
+// anew.
 void suspend(Terminal &terminal, bool group);
 
 // Writes `last` (which may be empty), gives the terminal back (inline: erases the rows drawn and

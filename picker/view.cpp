@@ -44,8 +44,12 @@ void column(Writer &w, std::size_t at) {
   put(w, "G"sv);
 }
 
-constexpr std::string_view toneNames[] = {"", "light", "medium-light", "medium", "medium-dark",
-                                          "dark"};
+// Where a row's text starts: room for an emoji of up to four columns from column 2, which is what
+// tmux gives one with a tone, and a space.
+constexpr std::size_t textColumn = 7;
+
+constexpr std::string_view toneNames[] = {"",       "light",       "medium-light",
+                                          "medium", "medium-dark", "dark"};
 
 // The key is its listing line's first word; the line's value is the emoji, shown already.
 std::string_view keyOf(std::uint16_t row) {
@@ -86,9 +90,9 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
   cut(w, isMarked(model, row) ? "*"sv : " "sv);
   if (w.width >= 3)
     w.at += tonedSequence(row, model.tone, w.at);
-  if (w.width >= 5) {
-    column(w, 5);
-    w.used = 4;
+  if (w.width >= textColumn) {
+    column(w, textColumn);
+    w.used = textColumn - 1;
     putKeys(w, row, false);
     if (!emojiKeys(row).empty())
       cut(w, " "sv);
@@ -122,6 +126,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   cut(w, {name, tonedName(emoji, model.tone, name)});
   putKeys(w, emoji, true);
   std::string_view points{sequence, tonedSequence(emoji, model.tone, sequence)};
+  cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {
     char hex[12] = " U+";
     const char32_t c = decode(points, size);
@@ -141,8 +146,8 @@ std::size_t listRows(std::size_t rows) {
   return list > 0 ? list : 1;
 }
 
-std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width,
-                      std::size_t rows, std::string_view origin, char *frame) {
+std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width, std::size_t rows,
+                      std::string_view origin, char *frame) {
   Writer w{frame, 0, width};
   put(w, "\x1b[?25l"sv);
   put(w, origin);

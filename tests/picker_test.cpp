@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "picker/keys.h"
 #include "picker/model.h"
+#include "picker/recent.h"
+#include "picker/text.h"
 #include "picker/view.h"
 
 namespace {
@@ -38,28 +44,43 @@ TEST(PickerKeys, Decoding) {
       {"\x1bx", false, Key::ignored, 2}, // Alt-x
       {"\x7f", false, Key::backspace, 1},
       {"\x08", false, Key::backspace, 1},
+      {"\x04", false, Key::deleteForward, 1},
+      {"\x1b[3~", false, Key::deleteForward, 4},
       {"\x15", false, Key::clear, 1},
       {"\x17", false, Key::deleteWord, 1},
-      {"\x09", false, Key::ignored, 1},
+      {"\x09", false, Key::mark, 1},
+      {"\x1b[Z", false, Key::markUp, 3},
+      {"\x14", false, Key::tone, 1},
+      {"\x1a", false, Key::suspend, 1},
       {"\x1b[A", false, Key::up, 3},
       {"\x1bOA", false, Key::up, 3},
-      {"\x1b[1;5A", false, Key::up, 6}, // Ctrl-Up
-      {"\x10", false, Key::up, 1},      // Ctrl-P
+      {"\x1b[1;5A", false, Key::groupUp, 6},   // Ctrl-Up
+      {"\x1b[1;3B", false, Key::groupDown, 6}, // Alt-Down
+      {"\x10", false, Key::up, 1},             // Ctrl-P
       {"\x1b[Bx", false, Key::down, 3},
       {"\x1bOB", false, Key::down, 3},
       {"\x0e", false, Key::down, 1}, // Ctrl-N
+      {"\x1b[C", false, Key::right, 3},
+      {"\x1bOD", false, Key::left, 3},
+      {"\x06", false, Key::right, 1},
+      {"\x02", false, Key::left, 1},
       {"\x1b[5~", false, Key::pageUp, 4},
       {"\x1b[6~", false, Key::pageDown, 4},
       {"\x1b[H", false, Key::home, 3},
       {"\x1bOH", false, Key::home, 3},
       {"\x1b[1~", false, Key::home, 4},
       {"\x1b[7~", false, Key::home, 4},
+      {"\x01", false, Key::home, 1},
       {"\x1b[F", false, Key::end, 3},
       {"\x1bOF", false, Key::end, 3},
       {"\x1b[4~", false, Key::end, 4},
       {"\x1b[8~", false, Key::end, 4},
-      {"\x1b[3~", false, Key::ignored, 4},   // Delete
-      {"\x1b[C", false, Key::ignored, 3},    // Right
+      {"\x05", false, Key::end, 1},
+      {"\x1b[<0;12;5M", false, Key::mouse, 10},
+      {"\x1b[<65;1;1m", false, Key::mouse, 10},
+      {"\x1b[<0;12", false, Key::more, 0},
+      {"\x1b[12;1R", false, Key::cursorAt, 7},
+      {"\x1b[2A", false, Key::ignored, 4},
       {"\x1b[15~", false, Key::ignored, 5},  // F5
       {"\x1b[200~", false, Key::ignored, 6}, // the start of a bracketed paste
       {"\x1b[", false, Key::more, 0},
@@ -76,18 +97,38 @@ TEST(PickerKeys, Decoding) {
     EXPECT_EQ(d.key, c.key);
     EXPECT_EQ(d.size, c.size);
   }
+  EXPECT_EQ(parameters("\x1b[<64;300;41M").of[2], 41u);
+  EXPECT_EQ(parameters("\x1b[<64;300;41M").of[1], 300u);
 }
 
-Model withQuery(std::string_view query, std::size_t count = 0) {
+// A query with "|" where its cursor is.
+Model withQuery(std::string_view query, const std::vector<std::uint16_t> &rows = {}) {
   Model model;
-  setQuery(model, query);
-  found(model, count);
+  const std::size_t cursor = query.find('|');
+  std::string text(query);
+  if (cursor != text.npos)
+    text.erase(cursor, 1);
+  setQuery(model, text);
+  if (cursor != text.npos)
+    model.cursor = cursor;
+  found(model, rows.data(), rows.size());
   return model;
 }
 
-std::string query(const Model &model) { return {model.query, model.querySize}; }
+std::string query(const Model &model) {
+  const std::string_view text(model.query, model.querySize);
+  return std::string(text.substr(0, model.cursor)) + "|" + std::string(text.substr(model.cursor));
+}
 
-TEST(PickerModel, Editing) {
+std::vector<std::uint16_t> emoji(std::initializer_list<std::string_view> sequences) {
+  std::vector<std::uint16_t> positions;
+  for (std::string_view sequence : sequences)
+    positions.push_back(sequence.starts_with("#") ? headerRow + (sequence[1] - '0')
+                                                  : findSequence(sequence));
+  return positions;
+}
+
+TEST(PickerModel, EditingAtTheCursor) {
   const struct {
     std::string before;
     Key key;
@@ -95,56 +136,137 @@ TEST(PickerModel, Editing) {
     std::string after;
     Step step;
   } cases[] = {
-      {"smil", Key::text, "e", "smile", Step::edited},
-      {"smile ", Key::text, "\xf0\x9f\x98\x84", "smile \xf0\x9f\x98\x84", Step::edited},
-      {"a\xf0\x9f\x98\x84", Key::backspace, "", "a", Step::edited},
-      {"caf\xc3\xa9", Key::backspace, "", "caf", Step::edited},
-      {"", Key::backspace, "", "", Step::stay},
-      {"thumbs up", Key::deleteWord, "", "thumbs ", Step::edited},
-      {"thumbs up  ", Key::deleteWord, "", "thumbs ", Step::edited},
-      {"   ", Key::deleteWord, "", "", Step::edited},
-      {"", Key::deleteWord, "", "", Step::stay},
-      {"thumbs up", Key::clear, "", "", Step::edited},
-      {"", Key::clear, "", "", Step::stay},
-      {"x", Key::ignored, "\x1b[C", "x", Step::stay},
+      {"smil|", Key::text, "e", "smile|", Step::edited},
+      {"sm|le", Key::text, "i", "smi|le", Step::edited},
+      {"|mile", Key::text, "\xf0\x9f\x98\x84", "\xf0\x9f\x98\x84|mile", Step::edited},
+      {"a\xf0\x9f\x98\x84|", Key::backspace, "", "a|", Step::edited},
+      {"caf\xc3\xa9|!", Key::backspace, "", "caf|!", Step::edited},
+      {"|smile", Key::backspace, "", "|smile", Step::stay},
+      {"a|\xc3\xa9z", Key::deleteForward, "", "a|z", Step::edited},
+      {"smile|", Key::deleteForward, "", "smile|", Step::stay},
+      {"thumbs up|", Key::deleteWord, "", "thumbs |", Step::edited},
+      {"thumbs up  |", Key::deleteWord, "", "thumbs |", Step::edited},
+      {"thumbs |up", Key::deleteWord, "", "|up", Step::edited},
+      {"   |", Key::deleteWord, "", "|", Step::edited},
+      {"|", Key::deleteWord, "", "|", Step::stay},
+      {"thumbs| up", Key::clear, "", "| up", Step::edited},
+      {"|x", Key::clear, "", "|x", Step::stay},
+      {"ab\xc3\xa9|", Key::left, "", "ab|\xc3\xa9", Step::stay},
+      {"|ab", Key::left, "", "|ab", Step::stay},
+      {"a|\xf0\x9f\x98\x84", Key::right, "", "a\xf0\x9f\x98\x84|", Step::stay},
+      {"ab|", Key::right, "", "ab|", Step::stay},
+      {"ab|cd", Key::home, "", "|abcd", Step::stay},
+      {"ab|cd", Key::end, "", "abcd|", Step::stay},
+      {"x|", Key::ignored, "\x1b[15~", "x|", Step::stay},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.before) + " " + testing::PrintToString(c.bytes));
-    Model model = withQuery(c.before, 5);
+    SCOPED_TRACE(testing::PrintToString(c.before) + " " + testing::PrintToString(c.after));
+    Model model = withQuery(c.before, emoji({"😄"}));
     EXPECT_EQ(apply(model, c.key, c.bytes, 3), c.step);
     EXPECT_EQ(query(model), c.after);
   }
 }
 
 TEST(PickerModel, QueryStartsAsTheTextOfTheWordsGiven) {
-  EXPECT_EQ(query(withQuery("a\x1b[31mb\tc\xff d\xc3\xa9")), "abc d\xc3\xa9");
+  EXPECT_EQ(query(withQuery("a\x1b[31mb\tc\xff d\xc3\xa9")), "abc d\xc3\xa9|");
 }
 
 TEST(PickerModel, QueryKeepsWholeCharactersWithinItsRoom) {
   // A 4-byte character that would end one byte past the room is left out whole.
   const std::string start(queryRoom - 3, 'a');
   Model model = withQuery(start + "\xf0\x9f\x98\x84");
-  EXPECT_EQ(query(model), start);
+  EXPECT_EQ(query(model), start + "|");
   EXPECT_EQ(apply(model, Key::text, "\xf0\x9f\x98\x84", 3), Step::stay);
   EXPECT_EQ(apply(model, Key::text, "b", 3), Step::edited);
-  EXPECT_EQ(query(model), start + "b");
+  EXPECT_EQ(query(model), start + "b|");
 }
 
-TEST(PickerModel, EnterAndCancel) {
-  Model some = withQuery("party", 3);
+TEST(PickerModel, EnterCancelAndSuspend) {
+  Model some = withQuery("party", emoji({"🎉"}));
   EXPECT_EQ(apply(some, Key::enter, "\r", 3), Step::chosen);
   EXPECT_EQ(apply(some, Key::cancel, "\x03", 3), Step::cancelled);
-  Model none = withQuery("xyzzy", 0);
+  EXPECT_EQ(apply(some, Key::suspend, "\x1a", 3), Step::suspend);
+  Model none = withQuery("xyzzy");
   EXPECT_EQ(apply(none, Key::enter, "\r", 3), Step::cancelled);
-  for (Key key : {Key::down, Key::up, Key::end, Key::pageDown}) {
+  for (Key key : {Key::down, Key::up, Key::groupDown, Key::pageDown, Key::mark, Key::markUp}) {
     EXPECT_EQ(apply(none, key, "", 3), Step::stay);
     EXPECT_EQ(none.selected, 0u);
+    EXPECT_EQ(none.markCount, 0u);
   }
 }
 
+// Moves over a list of 3 rows a page, by the keys, and gives the rows selected after each.
+std::vector<std::size_t> moves(const std::vector<std::uint16_t> &rows, std::vector<Key> keys) {
+  Model model = withQuery("", rows);
+  std::vector<std::size_t> selected;
+  for (Key key : keys) {
+    apply(model, key, "", 3);
+    keepInView(model, 3);
+    selected.push_back(model.selected);
+  }
+  return selected;
+}
+
+using Moves = std::vector<std::size_t>;
+
+TEST(PickerModel, MovesPassOverHeaders) {
+  // Row 0 a header, 1 to 3 group 0, 4 a header, 5 and 6 group 1, 7 a header, 8 to 12 group 2.
+  const auto rows =
+      emoji({"#0", "😀", "😃", "😄", "#1", "👋", "🤚", "#2", "🐵", "🐒", "🦍", "🦧", "🐶"});
+  EXPECT_EQ(withQuery("", rows).selected, 1u);
+  using enum Key;
+  EXPECT_EQ(moves(rows, {down, down, down, down, up, up, up, up, up}),
+            (Moves{2, 3, 5, 6, 5, 3, 2, 1, 1}));
+  // The last row shown first, then a page; the first row shown first, then a page.
+  EXPECT_EQ(moves(rows, {pageDown, pageDown, pageDown, pageDown, pageDown}),
+            (Moves{2, 5, 8, 11, 12}));
+  EXPECT_EQ(moves(rows, {pageDown, pageDown, pageDown, pageUp, pageUp, pageUp, pageUp}),
+            (Moves{2, 5, 8, 6, 3, 1, 1}));
+  EXPECT_EQ(moves(rows, {groupDown, groupDown, groupDown, groupUp, groupUp, down, groupUp, groupUp,
+                         groupUp}),
+            (Moves{5, 8, 12, 8, 5, 6, 5, 1, 1}));
+  // Without headers, a group is a run of one group's emoji.
+  const auto results = emoji({"😀", "😃", "👋", "🐵", "🐒", "😄"});
+  EXPECT_EQ(moves(results, {groupDown, groupDown, groupDown, groupDown, groupUp, down, groupUp}),
+            (Moves{2, 3, 5, 5, 3, 4, 3}));
+}
+
+TEST(PickerModel, MarksInTheOrderMarked) {
+  const auto rows = emoji({"#0", "😀", "😃", "😄", "#1", "👋"});
+  Model model = withQuery("", rows);
+  for (Key key : {Key::mark, Key::mark, Key::markUp, Key::markUp, Key::mark, Key::mark})
+    apply(model, key, "", 3);
+  // 😀, 😃 and 😄 marked, then 😃 and 😀 unmarked, then 😃 marked again.
+  EXPECT_EQ(std::vector<std::uint16_t>(model.marks, model.marks + model.markCount),
+            emoji({"😄", "😃"}));
+  EXPECT_EQ(model.selected, 3u);
+  EXPECT_TRUE(isMarked(model, rows[2]));
+  EXPECT_FALSE(isMarked(model, rows[1]));
+}
+
+TEST(PickerModel, ClicksAndTone) {
+  const auto rows = emoji({"#0", "😀", "😃", "😄", "#1", "👋"});
+  Model model = withQuery("", rows);
+  model.top = 2;
+  EXPECT_EQ(click(model, 1), Step::stay);
+  EXPECT_EQ(model.selected, 3u);
+  EXPECT_EQ(click(model, 1), Step::chosen);
+  EXPECT_EQ(click(model, 2), Step::stay); // a header
+  EXPECT_EQ(click(model, 9), Step::stay); // past the list
+  EXPECT_EQ(model.selected, 3u);
+  std::vector<unsigned> tones;
+  for (int i = 0; i < 7; ++i) {
+    apply(model, Key::tone, "\x14", 3);
+    tones.push_back(model.tone);
+  }
+  EXPECT_EQ(tones, (std::vector<unsigned>{1, 2, 3, 4, 5, 0, 1}));
+}
+
 TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
-  Model model = withQuery("", 10);
-  apply(model, Key::end, "", 3);
+  const std::vector<std::uint16_t> rows(10, findSequence("😀"));
+  Model model = withQuery("", rows);
+  for (int i = 0; i < 9; ++i)
+    apply(model, Key::down, "", 3);
   keepInView(model, 3);
   EXPECT_EQ(model.top, 7u);
   keepInView(model, 5); // taller: rows 5 to 9
@@ -156,59 +278,94 @@ TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
   EXPECT_EQ(model.selected, 9u);
 }
 
-// The frame read back as text: the prompt's line, then a line per row, the highlighted text in
-// [brackets], and "<clear>" where the rest of the window is cleared. Anything else the frame could
-// do to a terminal shows as "<?>", so a control character let through fails the case.
-std::string readBack(std::string_view frame) {
+TEST(PickerText, ColumnsFromEastAsianWidth) {
+  // Every code point against the vendored file: W and F take two columns, all else one.
+  std::vector<bool> wide(0x110000);
+  std::size_t ranges = 0;
+  std::ifstream file(std::string(UNICODE_EMOJI_DIR) + "/EastAsianWidth.txt");
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    const std::size_t semicolon = line.find(';');
+    const std::string field = line.substr(0, line.find_first_of(" ;"));
+    const std::size_t dots = field.find("..");
+    const auto first = std::stoul(field.substr(0, dots), nullptr, 16);
+    const auto last = dots == field.npos ? first : std::stoul(field.substr(dots + 2), nullptr, 16);
+    const std::string kind = line.substr(semicolon + 1, 3);
+    if (kind.starts_with(" W") || kind.starts_with(" F") || kind.starts_with("W") ||
+        kind.starts_with("F"))
+      for (auto c = first; c <= last; ++c)
+        wide[c] = true;
+    ++ranges;
+  }
+  EXPECT_GT(ranges, 2000u);
+  std::size_t twos = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    const std::size_t expected = c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) ? 0 : wide[c] ? 2 : 1;
+    ASSERT_EQ(columns(c), expected) << std::hex << static_cast<unsigned>(c);
+    twos += expected == 2;
+  }
+  EXPECT_GT(twos, 180000u);
+  // U+2764 is one column wide in the file, and the selector takes none.
+  EXPECT_EQ(columns("漢字 ok ❤️👨‍👩‍👦"), 2 + 2 + 4 + 1 + 2 + 2 + 2);
+}
+
+// The frame read back as text: the prompt's row, with "@n" where the cursor ends (column n); the
+// status row; a row per list row, a header's text after "#", "|" where the text goes to column
+// 7, and the highlighted row in [brackets]; a cleared row as an empty line. Anything else the
+// frame could do to a terminal shows as "<?>", so a control character let through fails.
+std::string readBack(std::string_view frame, std::size_t width) {
   const auto take = [&](std::string_view bytes) {
     if (!frame.starts_with(bytes))
       return false;
     frame.remove_prefix(bytes.size());
     return true;
   };
-  if (!take("\x1b[?25l\x1b[H"))
+  if (!take("\x1b[?25l\x1b[H\x1b[2K"))
     return "<no start>";
-  std::string rows, prompt, *text = &rows;
+  std::string text;
   while (!frame.empty()) {
-    if (text == &prompt && take("\x1b[K\x1b[?25h"))
-      return frame.empty() ? prompt + rows : prompt + rows + "<bad end>";
-    if (take("\r\n\x1b[K"))
-      *text += "\n";
-    else if (take("\r\n\x1b[J"))
-      *text += "\n<clear>";
-    else if (take("\x1b[7m"))
-      *text += "[";
-    else if (take("\x1b[m"))
-      *text += "]";
-    else if (text == &rows && take("\x1b[H"))
-      text = &prompt;
-    else {
+    if (take("\x1b[H\x1b[")) {
+      text += "@";
+      while (!frame.empty() && frame[0] >= '0' && frame[0] <= '9') {
+        text += frame[0];
+        frame.remove_prefix(1);
+      }
+      return take("G\x1b[?25h") && frame.empty() ? text : text + "<bad end>";
+    }
+    if (take("\r\n\x1b[2K") || take("\r\n")) {
+      text += "\n";
+    } else if (take("\x1b[7m" + std::string(width, ' ') + "\r")) {
+      text += "[";
+    } else if (take("\x1b[m")) {
+      text += "]";
+    } else if (take("\x1b[1m")) {
+      text += "#";
+    } else if (take("\x1b[7G")) {
+      text += "|";
+    } else {
       const auto c = static_cast<unsigned char>(frame[0]);
-      *text += c < 0x20 || c == 0x7f ? std::string("<?>") : std::string(1, frame[0]);
+      text += c < 0x20 || c == 0x7f ? std::string("<?>") : std::string(1, frame[0]);
       frame.remove_prefix(1);
     }
   }
-  return prompt + rows + "<no end>";
+  return text + "<no end>";
 }
 
-std::vector<std::uint16_t> emoji(std::initializer_list<std::string_view> sequences) {
-  std::vector<std::uint16_t> positions;
-  for (std::string_view sequence : sequences)
-    positions.push_back(findSequence(sequence));
-  return positions;
+std::string drawn(const Model &model, std::size_t width, std::size_t rows) {
+  static char frame[frameRoom];
+  return readBack({frame, drawFrame(model, 17, width, rows, "\x1b[H", frame)}, width);
 }
 
 TEST(PickerView, Frames) {
-  const std::vector<std::uint16_t> party = emoji({"🎉", "👍", "👎"});
-  const std::vector<std::uint16_t> flag = emoji({"🇨🇮"});
-  const std::vector<std::uint16_t> digits =
-      emoji({"0️⃣", "1️⃣", "2️⃣", "3️⃣", "4️⃣", "5️⃣", "6️⃣", "7️⃣",
-             "8️⃣", "9️⃣"});
+  const auto party = emoji({"🎉", "👍", "👎"});
+  const auto groups = emoji({"#0", "😀", "#1", "👋"});
+  const auto flag = emoji({"🇨🇮"});
   const std::vector<std::uint16_t> none;
   const struct {
     const char *name;
     std::string query;
-    const std::vector<std::uint16_t> &results;
+    const std::vector<std::uint16_t> &rows;
     std::size_t width, height;
     std::vector<Key> keys; // applied to the model before the frame
     std::string screen;
@@ -216,141 +373,198 @@ TEST(PickerView, Frames) {
       {"fits",
        "party",
        party,
-       40,
+       60,
        6,
        {},
-       "> party\n[🎉 :tada: party popper]\n👍 :+1: :thumbsup: thumbs up\n"
-       "👎 :-1: :thumbsdown: thumbs down\n<clear>"},
-      {"exactly full",
+       "> party\n17/1914  ^T tone  party popper :tada:  U+1F389\n[ 🎉|:tada: party popper]\n"
+       " 👍|:+1: :thumbsup: thumbs up\n 👎|:-1: :thumbsdown: thumbs down\n@8"},
+      {"cut at 16 columns",
        "party",
        party,
-       40,
+       16,
        4,
        {Key::down},
-       "> party\n🎉 :tada: party popper\n[👍 :+1: :thumbsup: thumbs up]\n"
-       "👎 :-1: :thumbsdown: thumbs down"},
-      {"cut at 12 columns",
-       "party",
-       party,
-       12,
-       4,
-       {},
-       "> party\n[🎉 :tada: pa]\n👍 :+1: :thu\n👎 :-1: :thu"},
-      {"cut after a key", "party", party, 9, 2, {}, "> party\n[🎉 :tada:]"},
-      {"cut after the emoji", "", party, 3, 2, {}, "> \n[🎉 ]"},
-      {"two columns", "party", party, 2, 3, {}, ">\n[🎉]\n👍"},
-      {"one column", "party", party, 1, 3, {}, "\n[]\n"},
-      {"only the prompt", "party", party, 40, 1, {}, "> party"},
-      {"the query's end", "abcdefghijkl", party, 10, 2, {}, "> fghijkl\n[🎉 :tada: ]"},
-      {"a wide query's end", "😄😄😄😄", party, 8, 1, {}, "> 😄😄"},
-      {"and where a wide character does not fit", "a😄😄😄", party, 8, 1, {}, "> 😄😄"},
+       "> party\n17/1914  ^T tone\n 🎉|:tada: par\n[ 👍|:+1: :thum]@8"},
+      {"cut after the emoji", "", party, 6, 3, {}, "> \n17/191\n[ 🎉]@3"},
+      {"two columns", "party", party, 2, 2, {}, "> \n[ ]@2"},
+      {"only the prompt", "party", party, 40, 1, {}, "> party@8"},
+      {"headers, marks and a tone",
+       "",
+       groups,
+       100,
+       6,
+       {Key::mark, Key::tone, Key::tone, Key::tone},
+       "> \n17/1914  1 marked  tone medium  ^T tone  waving hand: medium skin tone :wave:  "
+       "U+1F44B U+1F3FD\n# Smileys & Emotion]\n*😀|:grinning: grinning face\n"
+       "# People & Body]\n[ 👋🏽|:wave: waving hand]@3"},
+      {"the query's end", "abcdefghijkl", party, 10, 1, {}, "> fghijkl@10"},
+      {"the cursor kept in view", "abc|defghijkl", party, 8, 1, {}, "> abcde@6"},
+      {"and at its end", "abcdefgh|ijkl", party, 8, 1, {}, "> defgh@8"},
+      {"a wide query's end", "漢字漢字漢字", party, 9, 1, {}, "> 字漢字@9"},
+      {"and where a wide character does not fit", "a漢字漢", party, 9, 1, {}, "> 漢字漢@9"},
       {"selectors and joiners take no column",
        "❤️👨‍👩‍👦",
        party,
        12,
        1,
        {},
-       "> ❤️👨‍👩‍👦"},
-      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\nno emoji found\n<clear>"},
-      {"no result, narrow", "xyzzy", none, 5, 4, {}, "> zy\nno em\n<clear>"},
+       "> ❤️👨‍👩‍👦@10"},
+      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\n17/1914  ^T tone\nno emoji found\n@8"},
       {"cut inside a name with non-ASCII letters",
        "",
        flag,
-       26,
-       2,
+       29,
+       3,
        {},
-       "> \n[🇨🇮 :cote_divoire: flag: Cô]"},
-      {"and after them", "", flag, 33, 2, {}, "> \n[🇨🇮 :cote_divoire: flag: Côte d’Iv]"},
-      {"selection past the bottom scrolls",
-       "",
-       digits,
-       8,
-       4,
-       {Key::down, Key::down, Key::down},
-       "> \n1️⃣ :one:\n2️⃣ :two:\n[3️⃣ :thre]"},
-      {"and back up",
-       "",
-       digits,
-       8,
-       4,
-       {Key::down, Key::down, Key::down, Key::up, Key::up, Key::up},
-       "> \n[0️⃣ :zero]\n1️⃣ :one:\n2️⃣ :two:"},
-      {"end", "", digits, 8, 4, {Key::end}, "> \n7️⃣ :seve\n8️⃣ :eigh\n[9️⃣ :nine]"},
-      {"down stops at the end",
-       "",
-       digits,
-       8,
-       4,
-       {Key::end, Key::down},
-       "> \n7️⃣ :seve\n8️⃣ :eigh\n[9️⃣ :nine]"},
-      {"page down",
-       "",
-       digits,
-       8,
-       4,
-       {Key::pageDown},
-       "> \n1️⃣ :one:\n2️⃣ :two:\n[3️⃣ :thre]"},
-      {"page up from the end",
-       "",
-       digits,
-       8,
-       4,
-       {Key::end, Key::pageUp},
-       "> \n[6️⃣ :six:]\n7️⃣ :seve\n8️⃣ :eigh"},
-      {"home",
-       "",
-       digits,
-       8,
-       4,
-       {Key::end, Key::home},
-       "> \n[0️⃣ :zero]\n1️⃣ :one:\n2️⃣ :two:"},
+       "> \n17/1914  ^T tone  flag: Côte \n[ 🇨🇮|:cote_divoire: flag: Cô]@3"},
   };
-  static char frame[frameRoom];
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    Model model = withQuery(c.query, c.results.size());
-    const std::size_t page = c.height > 1 ? c.height - 1 : 1;
-    keepInView(model, page);
+    Model model = withQuery(c.query, c.rows);
     // A frame after each key, as keys come when typed.
     for (Key key : c.keys) {
-      apply(model, key, "", page);
-      keepInView(model, page);
+      apply(model, key, "", listRows(c.height));
+      keepInView(model, listRows(c.height));
     }
-    const std::size_t size = drawFrame(model, c.results.data(), c.width, c.height, frame);
-    EXPECT_EQ(readBack({frame, size}), c.screen);
+    keepInView(model, listRows(c.height));
+    EXPECT_EQ(drawn(model, c.width, c.height), c.screen);
   }
 }
 
 TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
-  const std::vector<std::uint16_t> results(3000, findSequence("🇨🇮"));
+  const std::vector<std::uint16_t> rows(3000, findSequence("🇨🇮"));
   static char frame[frameRoom + 1];
   frame[frameRoom] = '!';
-  const std::string query(queryRoom, 'q');
-  const Model model = withQuery(query, results.size());
-  const std::size_t size = drawFrame(model, results.data(), 60000, 4000, frame);
+  const Model model = withQuery(std::string(queryRoom, 'q'), rows);
+  const std::size_t size = drawFrame(model, 3000, 2000, 4000, "\x1b[H", frame);
   EXPECT_LE(size, frameRoom);
   EXPECT_EQ(frame[frameRoom], '!');
-  const std::string text = readBack({frame, size});
-  const std::string row = "🇨🇮 :cote_divoire: flag: Côte d’Ivoire";
-  const std::string first = "> " + query + "\n[" + row + "]\n";
-  ASSERT_TRUE(text.starts_with(first)) << text.substr(0, 1200);
-  std::size_t at = first.size(), drawn = 1;
-  for (; text.compare(at, row.size() + 1, row + "\n") == 0; at += row.size() + 1)
+  const std::string text = readBack({frame, size}, 2000);
+  const std::string row = " 🇨🇮|:cote_divoire: flag: Côte d’Ivoire\n";
+  std::size_t at = text.find('\n', text.find('\n') + 1) + 1, drawn = 0;
+  ASSERT_EQ(text.substr(at, 1), "[");
+  for (at = text.find('\n', at) + 1; text.compare(at, row.size(), row) == 0; at += row.size())
     ++drawn;
-  EXPECT_EQ(text.substr(at), "<clear>");
-  EXPECT_GT(drawn, 100u);
+  EXPECT_GT(drawn, 50u);
   EXPECT_LT(drawn, 3000u);
+  // The rest of the window cleared, and the cursor back in the prompt.
+  EXPECT_EQ(text.substr(at).find_first_not_of('\n'), text.substr(at).find('@'));
 }
 
-TEST(PickerView, EveryRowFitsItsRoom) {
+TEST(PickerView, EveryRowFitsItsRoomAndItsWidth) {
   static char frame[frameRoom];
+  const std::size_t emptyFrame = drawFrame(withQuery(""), 0, 200, 2, "\x1b[H", frame);
   for (std::uint16_t emoji = 0; emoji < emojiCount; ++emoji) {
     SCOPED_TRACE(emoji);
-    const Model model = withQuery("", 1);
-    const std::size_t size = drawFrame(model, &emoji, 1000, 2, frame);
-    const std::size_t frameOfNoRow = drawFrame(withQuery("", 0), &emoji, 1000, 1, frame);
-    ASSERT_LE(size - frameOfNoRow, rowRoom);
+    Model model = withQuery("", {emoji});
+    model.tone = 5;
+    ASSERT_LE(drawFrame(model, 1, 200, 2, "\x1b[H", frame) - emptyFrame, rowRoom + 200);
+    // Narrow: the text from column 7 takes at most the columns left.
+    const std::string text = drawn(model, 24, 2);
+    const std::string row = text.substr(text.find('|') + 1);
+    EXPECT_LE(columns(row.substr(0, row.find(']'))), 18u) << row;
   }
+}
+
+// The state folder, for one test: XDG_STATE_HOME in a temporary folder.
+struct StateFolder {
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("picker-test-" + std::to_string(getpid()));
+  std::filesystem::path folder = root / "emoji";
+  StateFolder() {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    setenv("XDG_STATE_HOME", root.c_str(), 1);
+  }
+  ~StateFolder() {
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+    if (std::filesystem::exists(folder))
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(root);
+    unsetenv("XDG_STATE_HOME");
+  }
+  void write(const std::string &name, const std::string &text) const {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string &name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+std::vector<std::uint16_t> recentEmoji() {
+  const Recent recent = readRecent();
+  return {recent.emoji, recent.emoji + recent.count};
+}
+
+TEST(PickerRecent, PicksComeFirstEachOnce) {
+  const StateFolder state;
+  EXPECT_EQ(readRecent().count, 0u); // no folder yet
+  const auto first = emoji({"🎉", "👍"}), second = emoji({"❤️", "🎉"});
+  saveRecent(first.data(), first.size(), 0);
+  saveRecent(second.data(), second.size(), 3);
+  EXPECT_EQ(state.read("recent"), "❤️\n🎉\n👍\n");
+  EXPECT_EQ(state.read("tone"), "3\n");
+  EXPECT_EQ(recentEmoji(), emoji({"❤️", "🎉", "👍"}));
+  EXPECT_EQ(readRecent().tone, 3u);
+  // No file of this process's is left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(state.folder), {}), 2);
+  // At most 64 lines.
+  for (std::uint16_t i = 0; i < 70; ++i)
+    saveRecent(&i, 1, 0);
+  const auto kept = recentEmoji();
+  ASSERT_EQ(kept.size(), recentRoom);
+  EXPECT_EQ(kept.front(), 69u);
+  EXPECT_EQ(kept.back(), 6u);
+}
+
+TEST(PickerRecent, DamagedFilesCountAsNone) {
+  const StateFolder state;
+  const struct {
+    std::string recent, tone;
+    std::vector<std::uint16_t> emoji;
+    unsigned readTone;
+  } cases[] = {
+      {"🎉\nnot an emoji\n\xff\xfe\n\n🎉\n👍", "5", emoji({"🎉", "👍"}), 5},
+      {std::string(200, 'x') + "\n🎉\n", "6\n", emoji({"🎉"}), 0},
+      {std::string(64 * 1024 + 1, '\n') + "🎉\n", "12", {}, 0},
+      {std::string("\0🎉\n", 6) + "👍\r\n", "-1", {}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.recent.substr(0, 20));
+    state.write("recent", c.recent);
+    state.write("tone", c.tone);
+    EXPECT_EQ(recentEmoji(), c.emoji);
+    EXPECT_EQ(readRecent().tone, c.readTone);
+  }
+  // A folder where the file should be, and a folder that cannot be written.
+  std::filesystem::remove(state.folder / "recent");
+  std::filesystem::create_directories(state.folder / "recent");
+  EXPECT_EQ(readRecent().count, 0u);
+  std::filesystem::remove(state.folder / "recent");
+  state.write("recent", "👍\n");
+  std::filesystem::permissions(state.folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+  const auto party = emoji({"🎉"});
+  saveRecent(party.data(), 1, 2);
+  if (geteuid() != 0) { // root writes anyway
+    EXPECT_EQ(state.read("recent"), "👍\n");
+  }
+}
+
+TEST(PickerRecent, NoHomeNoRecents) {
+  const char *home = std::getenv("HOME");
+  const std::string saved = home ? home : "";
+  unsetenv("HOME");
+  setenv("XDG_STATE_HOME", "relative/state", 1); // not absolute: not used
+  const auto party = emoji({"🎉"});
+  saveRecent(party.data(), 1, 2);
+  EXPECT_EQ(readRecent().count, 0u);
+  EXPECT_FALSE(std::filesystem::exists("relative"));
+  unsetenv("XDG_STATE_HOME");
+  if (home)
+    setenv("HOME", saved.c_str(), 1);
 }
 
 } // namespace

@@ -2,15 +2,17 @@
 """The picker in a real terminal: tmux, typed to with send-keys and read with capture-pane.
 
 Usage: picker_tty_test.py EMOJI   (the executable)
-Each test runs a shell in a tmux server of its own, on a private socket, and the picker in that
-shell, with its standard output and status written to files.
+Each test runs bash in a tmux server of its own, on a private socket, with a home and state folder
+of its own, and the picker in that shell, with its standard output and status written to files.
 """
 import os
+import re
 import shlex
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -26,18 +28,24 @@ def read(path):
 
 
 def search(*words):
-    """The -search lines for the words: what the picker's rows begin with."""
+    """The -search lines for the words: what the picker's rows hold."""
     return subprocess.run([EMOJI, "-search", *words], capture_output=True, text=True).stdout.splitlines()
+
+
+def first(*words):
+    return [line.split()[0] for line in search(*words)]
 
 
 class Pane:
     def __init__(self, folder, width=80, height=12):
         self.folder = folder
         self.socket = os.path.join(folder, "tmux")
-        env = private_home(dict(os.environ, LC_ALL="C.UTF-8"), folder)
-        env.pop("TMUX", None)
+        self.env = private_home(dict(os.environ, LC_ALL="C.UTF-8"), folder)
+        self.state = os.path.join(self.env["XDG_STATE_HOME"], "emoji")
+        self.env.pop("TMUX", None)
+        # No core file from SIGQUIT; bash for job control (Ctrl-Z, fg).
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                  "PS1='$ ' ENV= exec sh", env=env)
+                  "ulimit -c 0; PS1='$ ' exec bash --norc --noprofile", env=self.env)
         self.tmux("set", "-g", "status", "off")
         self.wait_for(lambda screen: screen.startswith("$"), "the shell's prompt")
 
@@ -51,8 +59,15 @@ class Pane:
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
 
+    def bytes(self, data):
+        """Sends bytes as they are, as a terminal would for a key or a mouse report."""
+        self.tmux("send-keys", "-H", *("%02x" % b for b in data))
+
     def screen(self):
         return self.tmux("capture-pane", "-p")
+
+    def lines(self):
+        return self.screen().split("\n")
 
     def wait_for(self, holds, what):
         deadline = time.monotonic() + WAIT
@@ -63,32 +78,76 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("no %s on the screen:\n%s" % (what, self.screen()))
 
-    def run(self, *args):
-        """Starts the picker from the shell, and waits for its first frame."""
+    def shell(self, line):
+        """Types a command line into the shell and waits for it to have run (a file it touches)."""
+        done = os.path.join(self.folder, "done")
+        if os.path.exists(done):
+            os.remove(done)
+        self.keys("-l", "%s; : >%s" % (line, done))
+        self.keys("Enter")
+        deadline = time.monotonic() + WAIT
+        while not os.path.exists(done):
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell did not run %r:\n%s" % (line, self.screen()))
+            time.sleep(0.05)
+
+    def start(self, *args, alone=False):
+        """Starts the picker from the shell; `alone` as a command of its own, whose status is read
+        once it has ended (bash ends a list at a child's SIGINT, and goes on at a stop)."""
         out, status = os.path.join(self.folder, "out"), os.path.join(self.folder, "status")
         for path in (out, status):
             if os.path.exists(path):
                 os.remove(path)
         command = " ".join(map(shlex.quote, [EMOJI, *args]))
-        self.keys("-l", "%s >%s; echo $? >%s" % (command, out, status))
+        self.alone = alone
+        self.keys("-l", "%s >%s" % (command, out) + ("" if alone else "; echo $? >%s" % status))
         self.keys("Enter")
-        return self.wait_for(lambda screen: screen.startswith(">"), "picker")
+
+    def run(self, *args, alone=False):
+        """Starts the picker and waits for its first frame."""
+        self.start(*args, alone=alone)
+        return self.wait_for(lambda screen: screen.startswith(">") and "/1914" in screen, "picker")
+
+    def children(self):
+        shell = int(self.tmux("display", "-p", "#{pane_pid}"))
+        return read("/proc/%d/task/%d/children" % (shell, shell)).split()
 
     def picker(self):
         """The picker's process: the shell's only child while it runs."""
-        shell = int(self.tmux("display", "-p", "#{pane_pid}"))
-        (child,) = read("/proc/%d/task/%d/children" % (shell, shell)).split()
+        (child,) = self.children()
         return int(child)
 
     def result(self):
         """The picker's standard output and status, once it has ended."""
         out, status = os.path.join(self.folder, "out"), os.path.join(self.folder, "status")
         deadline = time.monotonic() + WAIT
+        if self.alone:
+            while self.children() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.keys("-l", "echo $? >%s" % status)
+            self.keys("Enter")
         while time.monotonic() < deadline:
             if os.path.exists(status) and read(status).endswith("\n"):
                 return read(out), int(read(status))
             time.sleep(0.05)
         raise AssertionError("the picker did not end:\n%s" % self.screen())
+
+    def stty(self, name):
+        path = os.path.join(self.folder, "stty." + name)
+        self.shell("stty -g >%s" % path)
+        return read(path)
+
+    def recent(self):
+        path = os.path.join(self.state, "recent")
+        return read(path) if os.path.exists(path) else None
+
+
+def selected_row(pane):
+    """The list row in reverse video, as text."""
+    for line in pane.tmux("capture-pane", "-p", "-e").split("\n"):
+        if re.search("\x1b\\[([0-9;]*;)?7m", line):
+            return line
+    return None
 
 
 class Picker(unittest.TestCase):
@@ -104,7 +163,7 @@ class Picker(unittest.TestCase):
         pane.run("-pick")
         pane.keys("-l", "party")
         screen = pane.wait_for(lambda s: s.startswith("> party"), "query")
-        self.assertTrue(screen.splitlines()[1].startswith("🎉"), screen)
+        self.assertRegex(screen.split("\n")[2], "^ 🎉 +:tada: party popper", screen)
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
 
@@ -113,71 +172,142 @@ class Picker(unittest.TestCase):
         pane.run("-pick", "thumbs")
         pane.keys("Down")
         pane.keys("Enter")
-        second = search("thumbs")[1].split()[0]
-        self.assertEqual(second, "👎")
-        self.assertEqual(pane.result(), (second + "\n", 0))
+        self.assertEqual(first("thumbs")[1], "👎")
+        self.assertEqual(pane.result(), ("👎\n", 0))
 
-    def test_cancel_restores_the_terminal(self):
-        for key in ("Escape", "C-c", "C-g", "SIGTERM", "SIGHUP"):
-            with self.subTest(key=key):
+    def test_every_way_out_restores_the_terminal(self):
+        # Keys give 1; a signal ends the picker as it would any process, so the shell sees 128+n.
+        ways = [("Escape", 1), ("C-c", 1), ("C-g", 1)] + [
+            (name, 128 + getattr(signal, name)) for name in ("SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1",
+                                                             "SIGALRM", "SIGPIPE")]
+        for way, status in ways:
+            with self.subTest(way=way):
                 pane = self.pane()
-                stty = os.path.join(pane.folder, "stty")
-                pane.keys("-l", "stty -g >%s.before" % stty)
-                pane.keys("Enter")
-                pane.run("-pick", "smile")
-                if key.startswith("SIG"):
-                    os.kill(pane.picker(), getattr(signal, key))
+                before = pane.stty("before")
+                pane.run("-pick", "smile", alone=True)
+                if way.startswith("SIG"):
+                    os.kill(pane.picker(), getattr(signal, way))
                 else:
-                    pane.keys(key)
-                self.assertEqual(pane.result(), ("", 1))
-                pane.keys("-l", "stty -g >%s.after" % stty)
-                pane.keys("Enter")
-                pane.wait_for(lambda s: os.path.exists(stty + ".after"), "stty")
-                time.sleep(0.2)
-                self.assertEqual(read(stty + ".after"), read(stty + ".before"))
+                    pane.keys(way)
+                self.assertEqual(pane.result(), ("", status))
+                self.assertEqual(pane.stty("after"), before)
                 # The main screen again, with the shell's lines on it and none of the picker's.
                 screen = pane.screen()
-                self.assertIn("stty -g >%s.before" % stty, screen)
+                self.assertIn("stty -g >", screen)
                 self.assertNotIn("smiling", screen)
-                self.assertTrue(screen.rstrip().endswith("$"), screen)
+                self.assertNotIn("/1914", screen)
 
-    def check_rows(self, screen, width, expected):
-        lines = screen.rstrip("\n").split("\n")
-        self.assertEqual(lines[0], "> smile")
-        self.assertEqual(len(lines), 12, screen)
-        for line, full in zip(lines[1:], expected):
-            # A row that ran past the edge would wrap into the next one, or overwrite the last column.
-            self.assertTrue(full.startswith(line.rstrip()) and len(line.rstrip()) > 2, (line, full))
-            self.assertLessEqual(len(line.rstrip()) + 1, width)  # the emoji: one code point, two columns
+    def test_stop_and_continue(self):
+        for how in ("SIGTSTP", "C-z"):
+            with self.subTest(how=how):
+                pane = self.pane()
+                before = pane.stty("before")
+                pane.run("-pick", alone=True)
+                pane.keys("-l", "thumbs")
+                pane.wait_for(lambda s: s.startswith("> thumbs"), "query")
+                if how == "C-z":
+                    pane.keys("C-z")
+                else:
+                    os.kill(pane.picker(), signal.SIGTSTP)
+                # The shell's own screen, with its report and prompt, in its own modes.
+                pane.wait_for(lambda s: "Stopped" in s and "/1914" not in s, "the shell's report")
+                self.assertEqual(pane.stty("stopped"), before)
+                pane.keys("-l", "fg")
+                pane.keys("Enter")
+                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1914" in s, "the picker redrawn")
+                # Raw mode again: Down moves at once, without Enter.
+                pane.keys("Down")
+                pane.wait_for(lambda s: selected_row(pane) and "👎" in selected_row(pane), "the second row selected")
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), ("👎\n", 0))
+                self.assertEqual(pane.stty("after"), before)
 
-    def test_rows_are_cut_to_a_narrow_pane_and_redrawn_on_resize(self):
-        pane = self.pane(width=30, height=12)
-        expected = search("smile")
-        self.check_rows(pane.run("-pick", "smile"), 30, expected)
-        pane.tmux("resize-window", "-x", "50")
-        # The first row is the longest of them.
-        screen = pane.wait_for(lambda s: len(s.split("\n")[1].rstrip()) > 30, "redrawn frame")
-        self.check_rows(screen, 50, expected)
+    def test_an_escape_sequence_split_by_60_ms(self):
+        pane = self.pane()
+        pane.run("-pick", "thumbs")
+        pane.bytes(b"\x1b")
+        time.sleep(0.06)
+        pane.bytes(b"[B")
+        pane.wait_for(lambda s: "👎" in (selected_row(pane) or ""), "the second row selected")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("👎\n", 0))
+
+    def test_page_down_goes_to_the_last_row_shown_first(self):
+        pane = self.pane(height=12)  # 10 rows of the list
+        screen = pane.run("-pick", "face")
+        rows = screen.split("\n")[2:12]
+        pane.keys("PageDown")
+        pane.wait_for(lambda s: first("face")[9] in (selected_row(pane) or ""), "the last row selected")
+        self.assertEqual(pane.screen().split("\n")[2:12], rows)
+        pane.keys("PageDown")
+        pane.wait_for(lambda s: first("face")[19] in (selected_row(pane) or ""), "a page further")
+        pane.keys("PageUp")
+        pane.wait_for(lambda s: first("face")[10] in (selected_row(pane) or ""), "the first row shown")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), (first("face")[10] + "\n", 0))
+
+    def test_a_wide_query_keeps_its_end_in_view(self):
+        pane = self.pane(width=20)
+        pane.run("-pick")
+        query = "漢字かなカナ한글中文日本"  # 24 columns
+        pane.keys("-l", query)
+        screen = pane.wait_for(lambda s: s.split("\n")[0].endswith("日本"), "the query's end")
+        line = screen.split("\n")[0]
+        self.assertTrue(line.startswith("> "), line)
+        self.assertTrue(query.endswith(line[2:]), line)
+        self.assertEqual(2 + 2 * len(line[2:]), 18)  # the last two columns: one too few, one for the cursor
         pane.keys("Escape")
         self.assertEqual(pane.result(), ("", 1))
+
+    def test_a_pasted_kibibyte(self):
+        pane = self.pane()
+        pane.run("-pick")
+        pane.tmux("set-buffer", "party " * 170)  # 1,020 bytes
+        pane.tmux("paste-buffer")
+        pane.wait_for(lambda s: s.startswith("> ") and "🎉" in s.split("\n")[2], "the results")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉\n", 0))
 
     def test_pasted_emoji_with_a_skin_tone(self):
         pane = self.pane()
         pane.run("-pick")
         pane.tmux("set-buffer", "👍🏽")
         pane.tmux("paste-buffer")
-        screen = pane.wait_for(lambda s: "\n👍" in s, "result")
-        self.assertTrue(screen.splitlines()[1].startswith("👍 :+1:"), screen)
+        screen = pane.wait_for(lambda s: "\n 👍" in s, "result")
+        self.assertRegex(screen.split("\n")[2], "^ 👍 +:[+]1:", screen)
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("👍\n", 0))
 
-    def test_copy_sends_the_emoji_to_the_clipboard(self):
-        # Sequences of 4, 6 and 8 bytes: base64 with two, no and one padding characters.
-        for query, emoji in (("party", "🎉"), ("relaxed", "☺️"), ("cote_divoire", "🇨🇮")):
+    def test_rows_are_cut_and_redrawn_on_resize(self):
+        pane = self.pane(width=30, height=12)
+        screen = pane.run("-pick", "smile")
+        expected = search("smile")
+        for width in (30, 50):
+            with self.subTest(width=width):
+                if width != 30:
+                    pane.tmux("resize-window", "-x", str(width))
+                    screen = pane.wait_for(lambda s: len(s.split("\n")[2].rstrip()) > 30, "redrawn frame")
+                lines = screen.rstrip("\n").split("\n")
+                self.assertEqual(lines[0], "> smile")
+                self.assertEqual(len(lines), 12, screen)
+                for line, full in zip(lines[2:], expected):
+                    # The text starts at column 7 whatever width the emoji has, and stops at the edge.
+                    text = line[1:].split(" ", 1)[1].lstrip()
+                    self.assertTrue(text and full.split(" ", 1)[1].startswith(text.rstrip()), (line, full))
+                    self.assertLessEqual(len(text.rstrip()), width - 6, line)
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+
+    def test_copy_sends_what_enter_writes_to_the_clipboard(self):
+        # Sequences of 4, 6 and 8 bytes: base64 with two, no and one padding characters; and marks.
+        for query, keys, emoji in (("party", [], "🎉"), ("relaxed", [], "☺️"), ("cote_divoire", [], "🇨🇮"),
+                                   ("party", ["Tab", "Tab"], "🎉🥳")):
             with self.subTest(emoji=emoji):
                 pane = self.pane()
                 pane.tmux("set", "-g", "set-clipboard", "on")
                 pane.run("-pick", "-copy", query)
+                for key in keys:
+                    pane.keys(key)
                 pane.keys("Enter")
                 self.assertEqual(pane.result(), (emoji + "\n", 0))
                 self.assertEqual(pane.tmux("show-buffer"), emoji)
@@ -185,7 +315,158 @@ class Picker(unittest.TestCase):
     def test_without_a_terminal(self):
         p = subprocess.run([EMOJI, "-pick", "party"], stdin=subprocess.DEVNULL, capture_output=True,
                            start_new_session=True, timeout=WAIT)
-        self.assertEqual((p.returncode, p.stdout, p.stderr), (1, b"", b""))
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", b"emoji: -pick needs a terminal\n"))
+
+    def test_recent_picks_come_first(self):
+        pane = self.pane(height=16)
+        for query in ("party", "thumbs", "party"):
+            pane.run("-pick", query)
+            pane.keys("Enter")
+            self.assertEqual(pane.result()[1], 0)
+        self.assertEqual(pane.recent(), "🎉\n👍\n")
+        screen = pane.run("-pick")
+        lines = screen.split("\n")
+        self.assertEqual([l.strip()[:1] for l in lines[3:5]], ["🎉", "👍"])
+        self.assertEqual(lines[2].strip(), "Recently picked")
+        self.assertEqual(lines[5].strip(), "Smileys & Emotion")
+        self.assertTrue(lines[6].startswith(" 😀"), screen)
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉\n", 0))
+
+    def test_state_file_under_two_pickers_and_damage(self):
+        pane = self.pane()
+        # Two pickers at once on one state folder: each pick is kept, whole.
+        other = self.pane()
+        other.tmux("set-environment", "-g", "XDG_STATE_HOME", pane.env["XDG_STATE_HOME"])
+        other.keys("-l", "export XDG_STATE_HOME=%s" % shlex.quote(pane.env["XDG_STATE_HOME"]))
+        other.keys("Enter")
+        pane.run("-pick", "party")
+        other.run("-pick", "rocket")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉\n", 0))
+        other.keys("Enter")
+        self.assertEqual(other.result(), ("🚀\n", 0))
+        self.assertEqual(pane.recent(), "🚀\n🎉\n")
+        self.assertEqual(sorted(os.listdir(pane.state)), ["recent", "tone"])
+        # Damaged, oversized, or in a folder that cannot be written: the pick is the same.
+        for damage in ("corrupt", "oversized", "read-only"):
+            with self.subTest(damage=damage):
+                path = os.path.join(pane.state, "recent")
+                if damage == "corrupt":
+                    open(path, "wb").write(b"\xff\xfe\x00garbage\n\n" * 50 + "🎉\n".encode())
+                elif damage == "oversized":
+                    open(path, "wb").write(b"\n" * 70000)
+                else:
+                    open(path, "w").write("🎉\n")
+                    os.chmod(pane.state, 0o500)
+                    self.addCleanup(os.chmod, pane.state, 0o700)
+                pane.run("-pick", "rocket")
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), ("🚀\n", 0))
+                if damage == "oversized":
+                    self.assertEqual(pane.recent(), "🚀\n")
+                elif damage == "corrupt" or os.geteuid() == 0:  # root writes a read-only folder
+                    self.assertEqual(pane.recent(), "🚀\n🎉\n")
+                else:
+                    self.assertEqual(pane.recent(), "🎉\n")
+
+    def test_group_keys(self):
+        pane = self.pane()
+        pane.run("-pick")
+        pane.keys("C-Down")
+        pane.wait_for(lambda s: "👋" in (selected_row(pane) or ""), "the next group's first emoji")
+        self.assertIn(" People & Body", pane.screen())
+        pane.keys("C-Down")
+        pane.keys("C-Up")
+        pane.keys("Down")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🤚\n", 0))
+
+    def test_marks(self):
+        pane = self.pane()
+        pane.run("-pick", "party")
+        pane.keys("Tab")
+        pane.keys("Tab")
+        screen = pane.wait_for(lambda s: "2 marked" in s, "the marks")
+        lines = screen.split("\n")
+        self.assertTrue(lines[2].startswith("*🎉") and lines[3].startswith("*🥳"), screen)
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉🥳\n", 0))
+
+    def test_mouse(self):
+        pane = self.pane()
+        pane.run("-pick", "thumbs")
+        # A click on the second row (screen row 4) selects it, a click on it picks it; the wheel.
+        pane.bytes(b"\x1b[<0;10;4M\x1b[<0;10;4m")
+        pane.wait_for(lambda s: "👎" in (selected_row(pane) or ""), "the clicked row selected")
+        pane.bytes(b"\x1b[<65;10;4M\x1b[<64;10;4M\x1b[<64;10;4M\x1b[<65;10;4M")
+        pane.bytes(b"\x1b[<0;10;4M")
+        self.assertEqual(pane.result(), ("👎\n", 0))
+        # Reporting is off again: no report comes to the shell when tmux is asked for one.
+        self.assertNotIn("\x1b[?1000h", pane.tmux("display", "-p", "#{mouse_any_flag}"))
+        self.assertEqual(pane.tmux("display", "-p", "#{mouse_sgr_flag}#{mouse_standard_flag}").strip(), "00")
+
+    def test_status_line_and_tone(self):
+        pane = self.pane(width=120)
+        pane.run("-pick", "+1")
+        status = pane.lines()[1]
+        self.assertRegex(status, "^[0-9]+/1914 ")
+        self.assertIn("thumbs up :+1: :thumbsup:  U+1F44D", status)
+        self.assertIn("^T tone", status)
+        pane.keys("C-t")
+        pane.keys("C-t")
+        status = pane.wait_for(lambda s: "tone medium-light" in s, "the tone").split("\n")[1]
+        self.assertIn("thumbs up: medium-light skin tone", status)
+        self.assertIn("U+1F44D U+1F3FC", status)
+        self.assertTrue(pane.lines()[2].startswith(" 👍🏼"), pane.screen())
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("👍🏼\n", 0))
+        self.assertEqual(pane.recent(), "👍\n")
+        self.assertEqual(read(os.path.join(pane.state, "tone")), "2\n")
+        # The saved tone holds the next time, recent picks included.
+        screen = pane.run("-pick")
+        self.assertIn("tone medium-light", screen)
+        self.assertTrue(screen.split("\n")[3].startswith(" 👍🏼"), screen)
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+
+    def test_inline_drawing_is_erased(self):
+        pane = self.pane(height=20)
+        pane.shell("printf 'line %s\\n' 1 2 3")
+        before = pane.screen()
+        pane.start("-pick", "-inline", "party")
+        screen = pane.wait_for(lambda s: "> party" in s, "the inline picker")
+        lines = screen.split("\n")
+        at = lines.index("> party")
+        # Below the command line, in 8 rows (40% of 20), the lines above it as they were.
+        self.assertEqual(lines[:4], before.split("\n")[:4])
+        self.assertTrue(lines[at + 2].startswith(" 🎉"), screen)
+        self.assertEqual(lines[at + 8:], [""] * len(lines[at + 8:]))
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉\n", 0))
+        screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
+        self.assertNotIn("party popper", screen)
+        self.assertEqual(screen.split("\n")[:4], before.split("\n")[:4])
+
+    def test_inline_inside_vim_leaves_its_screen(self):
+        pane = self.pane(height=20)
+        text = os.path.join(pane.folder, "text")
+        open(text, "w").write("first line\nsecond line\n")
+        pane.shell("echo the shell was here")
+        pane.keys("-l", "vim -u NONE -i NONE -N %s" % text)
+        pane.keys("Enter")
+        pane.wait_for(lambda s: s.startswith("first line"), "vim")
+        pane.keys("-l", ":r !%s -pick -inline rocket" % EMOJI)
+        pane.keys("Enter")
+        pane.wait_for(lambda s: "/1914" in s, "the picker")
+        pane.keys("Enter")
+        screen = pane.wait_for(lambda s: "/1914" not in s and "🚀" in s, "vim with the emoji")
+        self.assertEqual(screen.split("\n")[:3], ["first line", "🚀", "second line"])
+        pane.keys("-l", ":wq")
+        pane.keys("Enter")
+        screen = pane.wait_for(lambda s: "first line" not in s, "the shell")
+        self.assertIn("the shell was here", screen)
+        self.assertEqual(read(text), "first line\n🚀\nsecond line\n")
 
 
 if __name__ == "__main__":
