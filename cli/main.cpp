@@ -57,4 +57,4 @@ Output err{&toStderr};
 
 } // namespace
 
-int main(int argc, char *argv[]) { _exit(run(argc, argv, in, out, err)); }
+int main(int argc, char *argv[]) { _exit(run(argc, argv, in, out, err, environ)); }

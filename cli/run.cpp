@@ -1,9 +1,12 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "codemap/codemap.h"
 #include "filter/filter.h"
+#include "lang/locale.h"
 #include "picker/picker.h"
 #include "search/search.h"
 
@@ -29,7 +32,8 @@ enum class Mode { lookup, emojize, demojize, search, pick };
 
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
-         arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" || arg.starts_with("-tone=");
+         arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
+         arg.starts_with("-tone=") || arg.starts_with("-lang=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -107,16 +111,51 @@ char *copyPadded(char *to, std::string_view from) {
   return to + from.size();
 }
 
-// One line a result: the emoji, its keys in colons and its Unicode name, each in the result's
-// tones.
-[[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone, Output &out) {
-  TonedSearch search;
-  search.tone = tone;
-  for (int i = 1; i < argc; ++i)
-    if (!isOption(argv[i]))
-      addArgument(search, argv[i]);
+void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &first) {
+  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, first);
+}
+
+// The name of a result in the user's first language that has one, with its tones' names there:
+// empty where none has it.
+std::string_view languageName(lang::Languages &languages, const Found &f, char *out) {
+  const std::string_view name = lang::name(languages, f.emoji);
+  if (name.empty() || f.first == 0)
+    return name;
+  const std::string_view first = lang::name(languages, emojiCount + f.first - 1);
+  const std::string_view second = lang::name(languages, emojiCount + f.second - 1);
+  if (first.empty() || second.empty())
+    return {};
+  char *at = out;
+  for (std::string_view piece : {name, std::string_view(": "), first})
+    at = std::copy(piece.begin(), piece.end(), at);
+  if (f.second != f.first)
+    for (std::string_view piece : {std::string_view(", "), second})
+      at = std::copy(piece.begin(), piece.end(), at);
+  return {out, static_cast<std::size_t>(at - out)};
+}
+
+// One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
+// name in the user's language where it has one, else Unicode's.
+[[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
+                                lang::Languages &languages, Output &out) {
   static Found found[maxFound];
-  const std::size_t count = results(search, found);
+  std::size_t count;
+  // A data file that fails a check in use is as if absent: the search runs again without it, so
+  // that nothing it gave shows. Every name shown is checked before anything is written.
+  static char languageNameAt[3 * 255 + 4 + 32];
+  do {
+    TonedSearch search;
+    search.tone = tone;
+    if (languages.count > 0)
+      for (Search *s : {&search.search, &search.untoned})
+        s->moreWords = languageWords, s->moreContext = &languages;
+    for (int i = 1; i < argc; ++i)
+      if (!isOption(argv[i]))
+        addArgument(search, argv[i]);
+    count = results(search, found);
+    for (std::size_t k = 0; k < count && languages.count > 0; ++k)
+      languageName(languages, found[k], languageNameAt);
+  } while (lang::failedInUse(languages));
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
   static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
   Sink sink{outputBlock, blockSize, drainTo, &out};
@@ -127,6 +166,9 @@ char *copyPadded(char *to, std::string_view from) {
       sequence = {tonedSequenceAt, tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
       name = {tonedNameAt, tonedName(f.emoji, f.first, f.second, tonedNameAt)};
     }
+    if (languages.count > 0)
+      if (const std::string_view own = languageName(languages, f, languageNameAt); !own.empty())
+        name = own;
     const auto keys = emojiKeys(f.emoji);
     // Room for the line and what its last piece copies past it.
     const std::size_t room =
@@ -171,7 +213,8 @@ char *copyPadded(char *to, std::string_view from) {
 
 } // namespace
 
-int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err) {
+int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
+        const char *const *environment) {
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
     return showUsage(out);
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
@@ -187,6 +230,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   Mode mode = Mode::lookup;
   bool words = false; // a plain word after the invocation name
   const char *searchText = "";
+  const char *language = nullptr; // -lang=, the last one
   // The scan starts at the invocation name, which is the search text when no other word is given.
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -211,6 +255,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
       picking.tone = static_cast<int>(tone);
     }
+    else if (arg.starts_with("-lang="))
+      language = argv[i] + 6;
     else {
       searchText = argv[i];
       words = words || i > 0;
@@ -221,6 +267,18 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     flush(err);
     return 2;
   }
+  // Only the search and the picker read language data, and the environment's only for them.
+  static lang::Languages languages;
+  languages = {};
+  if (language && !lang::choose(language, nullptr, languages)) {
+    for (std::string_view piece : {"emoji: -lang=", language, ": no language data for ", language})
+      put(err, piece);
+    put(err, "\n");
+    flush(err);
+    return 2;
+  }
+  if (!language && (mode == Mode::search || mode == Mode::pick))
+    lang::choose(nullptr, environment, languages);
   for (; completionLists > 0; --completionLists)
     printCompletionList(out);
   switch (mode) {
@@ -229,7 +287,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   case Mode::demojize:
     return filter<Demojizer>(argc, argv, words, 0, in, out);
   case Mode::search:
-    return searchFor(argc, argv, tone, out);
+    return searchFor(argc, argv, tone, languages, out);
   case Mode::pick:
     return pickFrom(argc, argv, picking, out, err);
   case Mode::lookup:

@@ -22,4 +22,9 @@ struct Input {
 // filter run (-emojize, -demojize) converts its plain words, joined by spaces and ended by a
 // newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives 1 when the
 // output could not be written.
-int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err);
+//
+// The search and the picker add the words and names of the user's languages (lang/locale.h): those
+// of `-lang=L` where given (one that resolves to no language is a usage error, status 2), else
+// those that `environment` ("NAME=value" strings, null-terminated; null for none) chooses.
+int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
+        const char *const *environment = nullptr);

@@ -73,14 +73,17 @@ void addArgument(Search &search, std::string_view argument) {
   bool anyWord = false;
   words::forEach(argument, [&](std::string_view raw) {
     anyWord = true;
-    char word[maxWordSize];
-    if (raw.size() > maxWordSize) {
+    // A word of another language may be longer than any of the catalogue's.
+    char word[maxWordSize > 255 ? maxWordSize : 255];
+    if (raw.size() > sizeof word || (raw.size() > maxWordSize && !search.moreWords)) {
       search.matched = {}; // longer than any word, so the beginning of none
       return;
     }
     for (std::size_t i = 0; i < raw.size(); ++i)
       word[i] = words::lower(raw[i]);
-    const WordMatches matches = matchWord({word, raw.size()});
+    WordMatches matches = raw.size() <= maxWordSize ? matchWord({word, raw.size()}) : WordMatches{};
+    if (search.moreWords)
+      search.moreWords(search.moreContext, {word, raw.size()}, matches, search.queried);
     intersect(search.matched, matches.begin);
     intersect(search.inNames, matches.equalInNames);
     intersect(search.inWords, matches.equal);

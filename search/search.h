@@ -30,6 +30,12 @@ struct Search {
   char joined[maxKeySize];
   std::size_t joinedSize = 0;
   bool any = false;
+  // Words of more sources than the catalogue (the user's languages): called with each word of an
+  // argument, lowercased as the catalogue's are, to add what it matches there to `matches`, and to
+  // `first` the emoji it means as a key named by the arguments does (tier 1).
+  void (*moreWords)(void *context, std::string_view word, WordMatches &matches,
+                    EmojiSet &first) = nullptr;
+  void *moreContext = nullptr;
   Search();
 };
 

@@ -1,0 +1,234 @@
+// The build-time compiler of the language tables: reads lang/rows/LOCALE.txt and writes the data
+// file LOCALE.lang (lang/format.h). Built for the build machine, also in a cross build, since the
+// files are the same for every target.
+//
+// Usage: emoji-lang-compile OUTPUT_DIR ROWS.txt...
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/words.h"
+#include "codemap/codemap.h"
+#include "format.h"
+#include "search/fold.h"
+
+namespace {
+
+using namespace lang::format;
+
+[[noreturn]] void fail(const std::string &where, const std::string &what) {
+  std::fprintf(stderr, "emoji-lang-compile: %s: %s\n", where.c_str(), what.c_str());
+  std::exit(1);
+}
+
+std::vector<std::string> split(const std::string &text, const std::string &by) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
+    out.push_back(text.substr(at, next - at));
+  out.push_back(text.substr(at));
+  return out;
+}
+
+void putUtf8(std::string &out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  out += static_cast<char>((0xF0E0C000u >> 8 * extra & 0xFF) | c >> 6 * extra);
+  for (int i = extra - 1; i >= 0; --i)
+    out += static_cast<char>(0x80 | ((c >> 6 * i) & 0x3F));
+}
+
+// Words are folded as the search folds a query's (search/fold.h): the same code, so they agree.
+std::string folded(std::string_view word) {
+  std::string out(maxFoldGrowth * word.size(), '\0');
+  out.resize(foldText(word, out.data()));
+  return out;
+}
+
+std::string lowered(std::string_view word) {
+  std::string out;
+  for (char c : word)
+    out += words::lower(c);
+  return out;
+}
+
+void putVarint(std::string &out, std::uint32_t value) {
+  for (; value >= 0x80; value >>= 7)
+    out += static_cast<char>(value | 0x80);
+  out += static_cast<char>(value);
+}
+
+void put32(std::string &out, std::size_t at, std::size_t value) {
+  write32(reinterpret_cast<unsigned char *>(out.data() + at), static_cast<std::uint32_t>(value));
+}
+
+// The English words of each emoji: of its Unicode name and its key names.
+std::vector<std::vector<std::string>> englishWords() {
+  std::vector<std::vector<std::string>> out(emojiCount);
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    auto add = [&](std::string_view word) {
+      const std::string folded = lowered(word);
+      if (std::find(out[i].begin(), out[i].end(), folded) == out[i].end())
+        out[i].push_back(folded);
+    };
+    words::forEach(emojiName(i), add);
+    for (std::uint16_t row : emojiKeys(i))
+      words::forEach(entryAt(emojiCodeMap, row).key, add);
+  }
+  return out;
+}
+
+// The emoji that a word of the language means first, where the English words tell: the English
+// word that most of the emoji with it as a whole word share (herz: heart), when a key is named so
+// and its emoji is one of them (❤️ :heart:). noEmoji where there is none.
+std::size_t meantFirst(const std::map<std::size_t, bool> &emoji,
+                       const std::vector<std::vector<std::string>> &english) {
+  std::map<std::string, std::size_t> shared;
+  for (const auto &[position, inName] : emoji)
+    for (const std::string &word : english[position])
+      ++shared[word];
+  std::size_t best = noEmoji, bestCount = 0;
+  for (const auto &[word, count] : shared) {
+    if (count < 2 || 2 * count < emoji.size() || count <= bestCount)
+      continue;
+    const std::uint16_t row = findRow(emojiCodeMap, ":" + word + ":");
+    const std::uint16_t named = row == noRow ? noEmoji : emojiOfRow(row);
+    if (named != noEmoji && emoji.count(named))
+      best = named, bestCount = count;
+  }
+  return best;
+}
+
+std::string compile(const std::string &path, const std::vector<std::vector<std::string>> &english) {
+  std::ifstream in(path);
+  if (!in)
+    fail(path, "cannot be read");
+  std::vector<std::string> names(emojiCount + toneNames);
+  // Each folded word: the emoji that have it, and whether in their name.
+  std::map<std::string, std::map<std::size_t, bool>> postings;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    const std::string where = path + ":" + std::to_string(number);
+    const auto fields = split(line, "\t");
+    if (fields.size() != 4)
+      fail(where, "not four fields");
+    std::string sequence;
+    std::vector<char32_t> points;
+    for (const std::string &hex : split(fields[0], " "))
+      points.push_back(static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
+    for (char32_t c : points)
+      putUtf8(sequence, c);
+    if (sequence != fields[1])
+      fail(where, "the code points are not the emoji");
+    std::size_t at;
+    if (points.size() == 1 && points[0] >= 0x1F3FB && points[0] <= 0x1F3FF) {
+      at = emojiCount + (points[0] - 0x1F3FB);
+    } else {
+      at = findSequence(sequence);
+      if (at == noEmoji)
+        continue; // FIXME until the catalogue is Unicode 17.0: fail(where, "no emoji of the
+                  // catalogue");
+    }
+    const std::string &name = fields[2];
+    if (name.empty() || name.size() > 255 || !names[at].empty())
+      fail(where, "a name that is empty, longer than 255 bytes or given twice");
+    names[at] = name;
+    if (at >= emojiCount)
+      continue; // a skin tone's name only completes the name of a toned emoji
+    auto index = [&](const std::string &text, bool inName) {
+      words::forEach(text, [&](std::string_view word) {
+        const std::string key = folded(word);
+        if (key.size() > 255)
+          fail(where, "a word longer than 255 bytes");
+        bool &flag = postings[key][at];
+        flag = flag || inName;
+      });
+    };
+    index(name, true);
+    if (!fields[3].empty())
+      for (const std::string &keyword : split(fields[3], " | "))
+        index(keyword, false);
+  }
+
+  std::string file(headerSize, '\0');
+  std::memcpy(file.data(), magic, sizeof magic);
+  put32(file, versionAt, version);
+  put32(file, emojiCountAt, emojiCount);
+  put32(file, wordCountAt, postings.size());
+  put32(file, nameSizesAt, file.size());
+  for (const std::string &name : names)
+    file += static_cast<char>(name.size());
+  put32(file, nameStartsAt, file.size());
+  const std::size_t nameStarts = file.size();
+  file.resize(file.size() + 4 * ((names.size() + nameBlock - 1) / nameBlock));
+  put32(file, wordStartsAt, file.size());
+  const std::size_t wordStarts = file.size();
+  file.resize(file.size() + 4 * ((postings.size() + wordBlock - 1) / wordBlock));
+  put32(file, nameTextAt, file.size());
+  const std::size_t nameText = file.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i % nameBlock == 0)
+      put32(file, nameStarts + 4 * (i / nameBlock), file.size() - nameText);
+    file += names[i];
+  }
+  put32(file, wordsAt, file.size());
+  const std::size_t words = file.size();
+  std::size_t k = 0;
+  for (const auto &[word, emoji] : postings) {
+    if (k % wordBlock == 0)
+      put32(file, wordStarts + 4 * (k / wordBlock), file.size() - words);
+    ++k;
+    std::string list;
+    std::size_t next = 0;
+    const std::size_t first = meantFirst(emoji, english);
+    for (const auto &[position, inName] : emoji) {
+      putVarint(list, static_cast<std::uint32_t>((position - next) << 2 | (position == first) << 1 |
+                                                 inName));
+      next = position + 1;
+    }
+    file += static_cast<char>(word.size());
+    file += word;
+    putVarint(file, static_cast<std::uint32_t>(list.size()));
+    file += list;
+  }
+  put32(file, wordsEndAt, file.size());
+  file.resize((file.size() + namePadding + 7) / 8 * 8);
+  if (file.size() > maxSize)
+    fail(path, "larger than a data file may be");
+  put32(file, sizeAt, file.size());
+  const std::uint64_t sum =
+      checksum(reinterpret_cast<const unsigned char *>(file.data()), file.size());
+  put32(file, checksumAt, static_cast<std::uint32_t>(sum));
+  put32(file, checksumAt + 4, static_cast<std::uint32_t>(sum >> 32));
+  return file;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  if (argc < 2)
+    fail("usage", "emoji-lang-compile OUTPUT_DIR ROWS.txt...");
+  const auto english = englishWords();
+  for (int i = 2; i < argc; ++i) {
+    std::string locale = argv[i];
+    locale = locale.substr(locale.rfind('/') + 1);
+    locale = locale.substr(0, locale.rfind('.'));
+    const std::string out = std::string(argv[1]) + "/" + locale + ".lang";
+    const std::string file = compile(argv[i], english);
+    std::ofstream stream(out, std::ios::binary);
+    if (!stream.write(file.data(), static_cast<std::streamsize>(file.size())) || !stream.flush())
+      fail(out, "cannot be written");
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The layout of a language data file, shared by the build-time compiler (lang/compile.cpp) and the
+// loader (lang/language.h). Every integer is little-endian.
+//
+//   header      magic, version, file size, emoji count, word count, checksum, section offsets
+//   name sizes  one byte per name: emojiCount names, then the five skin tone modifiers' (0: none)
+//   name starts u32 per 32 names: where that name's text starts in the name text
+//   word starts u32 per 16 words: where that word's record starts in the word records
+//   name text   the names, one after another, with no separator
+//   words       per word, in ascending byte order of the folded word: its size (a byte), its
+//               bytes, the size of its postings (a varint), its postings
+//   padding     zero bytes, at least namePadding, to a multiple of 8
+//
+// A posting is a varint of (gap << 2 | first << 1 | inName): the emoji at the previous posting's
+// position plus 1 plus gap (the first one's gap counts from 0); whether the word means this emoji
+// first (lang/compile.cpp: meantFirst), as a key named by the query does; and whether the word is
+// in the emoji's name or only in its keywords. The checksum is the sum, modulo 2^64, of the file's
+// 8-byte words read with the checksum's own word as zero: it catches damage, while the bounds
+// checks at every use stop a file made to pass it from reading outside itself.
+
+namespace lang::format {
+
+inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
+inline constexpr std::uint32_t version = 1;
+inline constexpr std::size_t toneNames = 5;
+inline constexpr std::size_t nameBlock = 32, wordBlock = 16;
+// Bytes after the name text that any file has, so that a name can be copied in 32-byte pieces.
+inline constexpr std::size_t namePadding = 32;
+// No data file is larger: anything bigger is no file of ours.
+inline constexpr std::size_t maxSize = 4 << 20;
+
+// The header's fields, as byte offsets.
+enum Field : std::size_t {
+  versionAt = 8,
+  sizeAt = 12,
+  emojiCountAt = 16,
+  wordCountAt = 20,
+  checksumAt = 24,
+  nameSizesAt = 32,
+  nameStartsAt = 36,
+  wordStartsAt = 40,
+  nameTextAt = 44,
+  wordsAt = 48,
+  wordsEndAt = 52,
+  headerSize = 56,
+};
+
+inline std::uint32_t read32(const unsigned char *at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+inline void write32(unsigned char *at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<unsigned char>(value >> 8 * i);
+}
+
+// The checksum of `size` bytes (a multiple of 8), its own field read as zero.
+inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
+  std::uint64_t sum = 0;
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+      word |= std::uint64_t{data[at + i]} << 8 * i;
+    sum += word;
+  }
+  std::uint64_t own = 0;
+  for (int i = 0; i < 8; ++i)
+    own |= std::uint64_t{data[checksumAt + i]} << 8 * i;
+  return sum - own;
+}
+
+} // namespace lang::format

@@ -1,0 +1,252 @@
+#include "language.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "format.h"
+#include "search/fold.h"
+
+namespace lang {
+namespace {
+
+using namespace format;
+
+constexpr std::size_t nameCount = emojiCount + toneNames;
+
+// The sections, from the header; only in use once fromMemory has checked them.
+struct Sections {
+  std::uint32_t wordCount, nameSizes, nameStarts, wordStarts, nameText, words, wordsEnd;
+};
+
+Sections sections(const Language &language) {
+  const unsigned char *d = language.data;
+  return {read32(d + wordCountAt),  read32(d + nameSizesAt), read32(d + nameStartsAt),
+          read32(d + wordStartsAt), read32(d + nameTextAt),  read32(d + wordsAt),
+          read32(d + wordsEndAt)};
+}
+
+bool fail(Languages &languages, Language &language) {
+  language.failed = true;
+  languages.newlyFailed = true;
+  return false;
+}
+
+// A name is printed to terminals: no control character (C0, DEL or, in UTF-8, C1) may come from a
+// file.
+bool printable(const unsigned char *text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (text[i] < 0x20 || text[i] == 0x7F ||
+        (text[i] == 0xC2 && i + 1 < size && text[i + 1] < 0xA0))
+      return false;
+  return true;
+}
+
+// The name of `i` in one language: empty where it has none, null data where a check failed.
+std::string_view nameIn(const Language &language, std::size_t i, bool &ok) {
+  const Sections s = sections(language);
+  const unsigned char *d = language.data;
+  const std::size_t block = i / nameBlock * nameBlock;
+  std::uint64_t at = std::uint64_t{s.nameText} + read32(d + s.nameStarts + 4 * (i / nameBlock));
+  for (std::size_t k = block; k < i; ++k)
+    at += d[s.nameSizes + k];
+  const std::size_t size = d[s.nameSizes + i];
+  ok = at + size <= s.words && printable(d + at, size);
+  return ok ? std::string_view(reinterpret_cast<const char *>(d + at), size) : std::string_view();
+}
+
+// A varint at `at`, before `end`: false when it runs past it or past 32 bits.
+bool readVarint(const unsigned char *d, std::size_t &at, std::size_t end, std::uint32_t &value) {
+  value = 0;
+  for (int shift = 0; shift < 32; shift += 7) {
+    if (at >= end)
+      return false;
+    const unsigned char byte = d[at++];
+    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    if (byte < 0x80)
+      return true;
+  }
+  return false;
+}
+
+void add(EmojiSet &set, std::size_t i) { set[i / 64] |= std::uint64_t{1} << i % 64; }
+
+// One language's part of matchWord; false when a check failed.
+bool matchIn(const Language &language, std::string_view word, WordMatches &matches,
+             EmojiSet &meant) {
+  const Sections s = sections(language);
+  const unsigned char *d = language.data;
+  const std::size_t blocks = (s.wordCount + wordBlock - 1) / wordBlock;
+  auto wordAt = [&](std::uint64_t at, std::string_view &text) {
+    if (at >= s.wordsEnd || d[at] > s.wordsEnd - at - 1)
+      return false;
+    text = {reinterpret_cast<const char *>(d + at + 1), d[at]};
+    return true;
+  };
+  auto below = [](std::string_view a, std::string_view b) {
+    const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return order < 0 || (order == 0 && a.size() < b.size());
+  };
+  // The last block whose first word is below `word`: the first word that begins with it is there
+  // or at the start of the next one.
+  std::size_t low = 0, high = blocks;
+  while (high - low > 1) {
+    const std::size_t mid = (low + high) / 2;
+    std::string_view first;
+    if (!wordAt(std::uint64_t{s.words} + read32(d + s.wordStarts + 4 * mid), first))
+      return false;
+    (below(first, word) ? low : high) = mid;
+  }
+  if (blocks == 0)
+    return true;
+  const std::uint64_t start = std::uint64_t{s.words} + read32(d + s.wordStarts + 4 * low);
+  if (start >= s.wordsEnd)
+    return false;
+  std::size_t at = static_cast<std::size_t>(start);
+  for (std::size_t k = low * wordBlock; k < s.wordCount; ++k) {
+    std::string_view text;
+    std::uint32_t size;
+    if (!wordAt(at, text))
+      return false;
+    at += 1 + text.size();
+    if (!readVarint(d, at, s.wordsEnd, size) || size > s.wordsEnd - at)
+      return false;
+    const std::size_t end = at + size;
+    if (!text.starts_with(word)) {
+      if (!below(text, word))
+        return true; // past every word that begins so
+      at = end;
+      continue;
+    }
+    const bool equal = text.size() == word.size();
+    for (std::size_t emoji = 0, first = true; at < end; first = false) {
+      std::uint32_t posting;
+      if (!readVarint(d, at, end, posting))
+        return false;
+      emoji += (posting >> 2) + !first;
+      if (emoji >= emojiCount)
+        return false;
+      add(matches.begin, emoji);
+      if (equal)
+        add(matches.equal, emoji);
+      if (equal && (posting & 1))
+        add(matches.equalInNames, emoji);
+      if (equal && (posting & 2))
+        add(meant, emoji);
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+bool fromMemory(const unsigned char *d, std::size_t size, Language &language) {
+  if (size < headerSize || size > maxSize || size % 8 != 0 || std::memcmp(d, magic, 8) != 0 ||
+      read32(d + versionAt) != version || read32(d + sizeAt) != size ||
+      read32(d + emojiCountAt) != emojiCount ||
+      checksum(d, size) !=
+          read32(d + checksumAt) + (std::uint64_t{read32(d + checksumAt + 4)} << 32))
+    return false;
+  language = {d, size, false};
+  const Sections s = sections(language);
+  // The sections in their order, each wholly inside the file: the fixed-size ones by their sizes,
+  // the two of variable size by where the next begins.
+  const std::uint64_t nameStartsSize = 4 * ((nameCount + nameBlock - 1) / nameBlock);
+  const std::uint64_t wordStartsSize =
+      4 * ((std::uint64_t{s.wordCount} + wordBlock - 1) / wordBlock);
+  if (s.nameSizes != headerSize || s.nameStarts != s.nameSizes + nameCount ||
+      s.wordStarts != s.nameStarts + nameStartsSize ||
+      s.nameText != s.wordStarts + wordStartsSize || s.words < s.nameText || s.wordsEnd < s.words ||
+      std::uint64_t{s.wordsEnd} + namePadding > size)
+    return false;
+  return true;
+}
+
+bool open(std::string_view locale, Language &language, const char *dir) {
+  char path[4096];
+  std::size_t at = 0;
+  if (dir) {
+    at = std::strlen(dir);
+    if (at + 1 + locale.size() + 6 > sizeof path)
+      return false;
+    std::memcpy(path, dir, at);
+  } else {
+    const ssize_t got = readlink("/proc/self/exe", path, sizeof path);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof path)
+      return false;
+    at = static_cast<std::size_t>(got);
+    while (at > 0 && path[at - 1] != '/')
+      --at;
+    // The installed layout first, then a build tree's.
+    constexpr std::string_view installed = "../share/emoji";
+    if (at + installed.size() + 1 + locale.size() + 6 > sizeof path)
+      return false;
+    const std::size_t exeDir = at;
+    std::memcpy(path + at, installed.data(), installed.size());
+    path[at + installed.size()] = '\0';
+    if (open(locale, language, path))
+      return true;
+    path[exeDir] = '\0';
+    return open(locale, language, std::strcat(path, "share/emoji"));
+  }
+  path[at++] = '/';
+  std::memcpy(path + at, locale.data(), locale.size());
+  std::memcpy(path + at + locale.size(), ".lang", 6);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat info;
+  void *map = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= maxSize)
+    map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED)
+    return false;
+  if (fromMemory(static_cast<const unsigned char *>(map), static_cast<std::size_t>(info.st_size),
+                 language))
+    return true;
+  munmap(map, static_cast<std::size_t>(info.st_size));
+  return false;
+}
+
+std::string_view name(Languages &languages, std::size_t i) {
+  for (std::size_t k = 0; k < languages.count; ++k) {
+    Language &language = languages.list[k];
+    if (!language.data)
+      return {};
+    if (language.failed)
+      continue;
+    bool ok;
+    const std::string_view found = nameIn(language, i, ok);
+    if (!ok)
+      fail(languages, language);
+    else if (!found.empty())
+      return found;
+  }
+  return {};
+}
+
+void matchWord(Languages &languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
+  // Folded as the files' words are, whatever the caller has done already: folding is idempotent.
+  char folded[maxFoldGrowth * 255];
+  if (word.size() > 255)
+    return;
+  word = {folded, foldText(word, folded)};
+  for (std::size_t k = 0; k < languages.count; ++k) {
+    Language &language = languages.list[k];
+    if (language.data && !language.failed && !matchIn(language, word, matches, meant))
+      fail(languages, language);
+  }
+}
+
+bool failedInUse(Languages &languages) {
+  const bool failed = languages.newlyFailed;
+  languages.newlyFailed = false;
+  return failed;
+}
+
+} // namespace lang

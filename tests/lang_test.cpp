@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "lang/format.h"
+#include "lang/locale.h"
+
+// The data files are the build's own, in share/emoji/ beside the test executable's folder, where
+// lang::open finds them as it does for an installed tool.
+
+namespace {
+
+bool capture(void *context, std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces)
+    static_cast<std::string *>(context)->append(piece);
+  return true;
+}
+
+long noInput(void *, char *, std::size_t) { return 0; }
+
+struct Result {
+  int status;
+  std::string out, err;
+  std::string first() const { return out.substr(0, out.find('\n')); }
+};
+
+Result runWith(std::vector<const char *> args, std::vector<const char *> environment = {}) {
+  Result r;
+  const Drain toOut{capture, &r.out}, toErr{capture, &r.err};
+  Output out{&toOut}, err{&toErr};
+  Input in{noInput};
+  environment.push_back(nullptr);
+  r.status = run(static_cast<int>(args.size()), args.data(), in, out, err, environment.data());
+  return r;
+}
+
+std::string fallbacks(const char *name) {
+  char out[256];
+  return {out, lang::fallbacks(name, out, sizeof out)};
+}
+
+TEST(Languages, ProbesFindTheirEmojiFirst) {
+  const struct {
+    const char *language;
+    std::vector<const char *> query;
+    const char *first; // the start of the first result line
+  } probes[] = {
+      {"de", {"daumen", "hoch"}, "\U0001F44D "}, {"de", {"herz"}, "\u2764\uFE0F "},
+      {"fr", {"cœur"}, "\u2764\uFE0F "},         {"fr", {"coeur"}, "\u2764\uFE0F "},
+      {"es", {"corazón"}, "\u2764\uFE0F "},      {"es", {"corazon"}, "\u2764\uFE0F "},
+      {"ru", {"сердце"}, "\u2764\uFE0F "},       {"pt_BR", {"coração"}, "\u2764\uFE0F "},
+      {"de", {"thumbs"}, "\U0001F44D "}, // English words always match too
+  };
+  for (const auto &p : probes) {
+    std::vector<const char *> args = {"emoji", "-search"};
+    args.insert(args.end(), p.query.begin(), p.query.end());
+    const std::string value = std::string("-lang=") + p.language;
+    args.push_back(value.c_str());
+    const Result r = runWith(args);
+    EXPECT_EQ(r.status, 0) << p.language << " " << p.query[0];
+    EXPECT_TRUE(r.first().starts_with(p.first))
+        << p.language << " " << p.query[0] << ": " << r.first();
+  }
+  // Japanese and Chinese: a heart, a laughing face, where the query begins a keyword.
+  EXPECT_NE(runWith({"emoji", "-lang=ja", "-search", "ハート"}).first().find("ハート"),
+            std::string::npos);
+  EXPECT_TRUE(runWith({"emoji", "-lang=zh", "-search", "笑"}).first().starts_with("\U0001F604 "));
+  EXPECT_EQ(runWith({"emoji", "-lang=en_GB", "-search", "heart"}).out,
+            runWith({"emoji", "-search", "heart"}).out);
+}
+
+TEST(Languages, ResultLinesShowTheFirstLanguageThatNamesTheEmoji) {
+  EXPECT_EQ(runWith({"emoji", "-search", "daumen", "hoch", "-lang=de"}).first(),
+            "\U0001F44D :+1: :thumbsup: Daumen hoch");
+  // French names, German words.
+  EXPECT_EQ(runWith({"emoji", "-search", "daumen", "hoch"}, {"LANG=de_DE.UTF-8", "LANGUAGE=fr:de"})
+                .first(),
+            "\U0001F44D :+1: :thumbsup: pouce vers le haut");
+  // English first in the list: English names, German words still.
+  EXPECT_EQ(runWith({"emoji", "-search", "daumen", "hoch"}, {"LANG=de_DE.UTF-8", "LANGUAGE=en:de"})
+                .first(),
+            "\U0001F44D :+1: :thumbsup: thumbs up");
+}
+
+TEST(Languages, Fallbacks) {
+  const struct {
+    const char *name, *chain;
+  } cases[] = {
+      {"de_DE.UTF-8@euro", "de_DE de"},
+      {"de-AT", "de_AT de"},
+      {"DE_de", "de_DE de"},
+      {"pt_BR", "pt_BR pt"},
+      {"pt_AO", "pt_AO pt_PT pt"},
+      {"es_MX", "es_MX es_419 es"},
+      {"zh_TW", "zh_TW zh_Hant_TW zh_Hant"},
+      {"zh_HK.UTF-8", "zh_HK zh_Hant_HK zh_Hant"},
+      {"zh_Hant_MO", "zh_Hant_MO zh_Hant_HK zh_Hant"},
+      {"zh_CN", "zh_CN zh"},
+      {"sr_RS@latin", "sr_Latn_RS sr_Latn"},
+      {"sr_RS", "sr_RS sr"},
+      {"ca_ES@valencia", "ca_ES_valencia ca_ES ca"},
+      {"nb_NO", "nb_NO nb no"},
+      {"en_GB", "en"},
+      {"en", "en"},
+      {"C", ""},
+      {"C.UTF-8", ""},
+      {"POSIX", ""},
+      {"", ""},
+      {"../../etc/passwd", ""},
+      {"de_DE/..", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(fallbacks(c.name), c.chain) << c.name;
+}
+
+TEST(Languages, Environment) {
+  const std::string english = runWith({"emoji", "-search", "thumbs", "up"}).first();
+  const std::string german = "\U0001F44D :+1: :thumbsup: Daumen hoch";
+  const std::string french = "\U0001F44D :+1: :thumbsup: pouce vers le haut";
+  const struct {
+    std::vector<const char *> environment;
+    std::string first;
+  } cases[] = {
+      {{}, english},
+      {{"LANG=de_DE.UTF-8"}, german},
+      {{"LANG=de"}, german},
+      {{"LC_ALL=C", "LANG=de_DE.UTF-8"}, english},
+      {{"LC_ALL=", "LC_MESSAGES=fr_FR.UTF-8", "LANG=de_DE.UTF-8"}, french},
+      {{"LC_ALL=fr_CA.UTF-8", "LC_MESSAGES=de_DE.UTF-8"}, french},
+      {{"LANG=de_DE.UTF-8", "LANGUAGE=fr"}, french},
+      {{"LANG=de_DE.UTF-8", "LANGUAGE="}, german},
+      {{"LANG=C", "LANGUAGE=fr"}, english},
+      {{"LANG=C.UTF-8", "LANGUAGE=de"}, english},
+      {{"LANG=POSIX", "LANGUAGE=de"}, english},
+      {{"LANGUAGE=de"}, english}, // no locale at all
+      {{"LANG=xx_YY.UTF-8"}, english},
+      {{"LANG=fr_FR.UTF-8", "LANGUAGE=xx:de:fr"}, german},
+      {{"LANG=en_US.UTF-8", "LANGUAGE=en_GB:de"}, english},
+  };
+  for (const auto &c : cases) {
+    std::string label;
+    for (const char *v : c.environment)
+      label += std::string(v) + " ";
+    const Result r = runWith({"emoji", "-search", "thumbs", "up"}, c.environment);
+    EXPECT_EQ(r.first(), c.first) << label;
+    EXPECT_EQ(r.status, 0) << label;
+    EXPECT_EQ(r.err, "") << label;
+  }
+}
+
+TEST(Languages, LangOption) {
+  const std::string french = "\U0001F44D :+1: :thumbsup: pouce vers le haut";
+  EXPECT_EQ(runWith({"emoji", "-lang=fr", "-search", "+1"}, {"LANG=de_DE.UTF-8"}).first(), french);
+  EXPECT_EQ(runWith({"emoji", "-lang=de", "-search", "+1", "-lang=fr"}).first(), french);
+  EXPECT_EQ(runWith({"emoji", "-lang=fr_FR.UTF-8", "-search", "+1"}).first(), french);
+  EXPECT_EQ(runWith({"emoji", "-lang=en", "-search", "+1"}, {"LANG=fr_FR.UTF-8"}).first(),
+            "\U0001F44D :+1: :thumbsup: thumbs up");
+  // A lookup ignores the language, but not a bad value.
+  EXPECT_EQ(runWith({"emoji", "-lang=fr", "smile"}).out, "\U0001F604\n");
+  for (const char *value : {"xx", "", "C", "de/../fr", "-lang=de"}) {
+    const std::string arg = std::string("-lang=") + value;
+    for (std::vector<const char *> args :
+         {std::vector<const char *>{"emoji", "-search", "herz", arg.c_str()},
+          {"emoji", arg.c_str(), "smile"},
+          {"emoji", "-completion-list", arg.c_str()}}) {
+      const Result r = runWith(args);
+      EXPECT_EQ(r.status, 2) << arg;
+      EXPECT_EQ(r.out, "") << arg;
+      EXPECT_EQ(r.err, "emoji: " + arg + ": no language data for " + value + "\n");
+    }
+  }
+  // The last one holds, even after a bad one; a bare -lang is a plain word.
+  EXPECT_EQ(runWith({"emoji", "-lang=xx", "-search", "+1", "-lang=fr"}).status, 0);
+  EXPECT_EQ(runWith({"emoji", "-lang", "-search", "pleading"}).status, 1);
+}
+
+// A damaged file: every kind is refused when opened.
+class DataFiles : public ::testing::Test {
+protected:
+  std::string dir, good;
+  void SetUp() override {
+    char path[] = "/tmp/emoji-lang-XXXXXX";
+    ASSERT_NE(mkdtemp(path), nullptr);
+    dir = path;
+    char exe[4096];
+    const ssize_t size = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(size, 0);
+    std::string share(exe, static_cast<std::size_t>(size));
+    share = share.substr(0, share.rfind('/')) + "/../share/emoji/de.lang";
+    std::ifstream in(share, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(good.size(), 1000u);
+  }
+  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+  bool opens(const std::string &bytes) {
+    std::ofstream(dir + "/de.lang", std::ios::binary) << bytes;
+    lang::Language language;
+    return lang::open("de", language, dir.c_str());
+  }
+  static void fixChecksum(std::string &bytes) {
+    auto *data = reinterpret_cast<unsigned char *>(bytes.data());
+    const std::uint64_t sum = lang::format::checksum(data, bytes.size());
+    lang::format::write32(data + lang::format::checksumAt, static_cast<std::uint32_t>(sum));
+    lang::format::write32(data + lang::format::checksumAt + 4,
+                          static_cast<std::uint32_t>(sum >> 32));
+  }
+};
+
+TEST_F(DataFiles, DamagedFilesAreRefused) {
+  EXPECT_TRUE(opens(good));
+  EXPECT_FALSE(opens(""));
+  EXPECT_FALSE(opens(good.substr(0, good.size() / 2)));
+  EXPECT_FALSE(opens(good.substr(0, good.size() - 8)));
+  EXPECT_FALSE(opens(good + std::string(8, '\0')));
+  EXPECT_FALSE(opens(good + std::string(lang::format::maxSize, '\0')));
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, std::size_t{44},
+                         good.size() / 2, good.size() - 40}) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x10);
+    EXPECT_FALSE(opens(bad)) << "a bit changed at " << at;
+  }
+  // A folder or a missing file.
+  std::system(("mkdir " + dir + "/fr.lang").c_str());
+  lang::Language language;
+  EXPECT_FALSE(lang::open("fr", language, dir.c_str()));
+  EXPECT_FALSE(lang::open("es", language, dir.c_str()));
+}
+
+TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
+  // Sections that pass the checks when opened but point outside the file in use: its first word
+  // record claims 255 bytes past the end, each name start past the names.
+  std::string bad = good;
+  auto *data = reinterpret_cast<unsigned char *>(bad.data());
+  const std::uint32_t words = lang::format::read32(data + lang::format::wordsAt);
+  const std::uint32_t nameStarts = lang::format::read32(data + lang::format::nameStartsAt);
+  for (std::size_t b = 0;
+       b * 4 < lang::format::read32(data + lang::format::wordStartsAt) - nameStarts; ++b)
+    lang::format::write32(data + nameStarts + 4 * b, 0x7FFFFFF0);
+  lang::format::write32(data + lang::format::wordsEndAt, words + 4);
+  fixChecksum(bad);
+  lang::Languages languages;
+  ASSERT_TRUE(lang::fromMemory(data, bad.size(), languages.list[0]));
+  languages.count = 1;
+  WordMatches matches;
+  EmojiSet meant{};
+  lang::matchWord(languages, "herz", matches, meant);
+  EXPECT_TRUE(lang::failedInUse(languages));
+  EXPECT_FALSE(lang::failedInUse(languages));
+  EXPECT_EQ(lang::name(languages, 0), "");
+  EXPECT_FALSE(lang::failedInUse(languages)); // failed already: no longer read
+  EXPECT_EQ(matches.begin, EmojiSet{});
+}
+
+} // namespace
