@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "filter.h"
 #include "scan.h"
+#include "vector.h"
 
 namespace {
 
@@ -299,27 +300,54 @@ struct Cut {
   return cut;
 }
 
-// The bulk of a piece, while no cluster is open: ASCII copied a block at a time straight into the
-// sink, and each cluster that ends within 48 bytes cut and looked up in place. Longer clusters go
-// through the state machine. Returns where too few bytes are left for that.
+// The lead bytes of every emoji that is not a keycap, and of every code point that joins one: a
+// text without them holds nothing to replace, apart from a keycap base that one of them follows.
+bool isEmojiLead(unsigned char byte) {
+  constexpr std::uint64_t leads = 1ull << (0xC2 - 0xC0) | 1ull << (0xE2 - 0xC0) |
+                                  1ull << (0xE3 - 0xC0) | 1ull << (0xEF - 0xC0) |
+                                  1ull << (0xF0 - 0xC0) | 1ull << (0xF3 - 0xC0);
+  return byte >= 0xC0 && (leads >> (byte - 0xC0) & 1);
+}
+
+// How far before p the cluster that the bytes at p may continue begins: at a keycap base right
+// before p, or at the lead byte of a code point that p may end inside or follow. Never before
+// `from`, where a cluster is known to begin.
+std::size_t clusterBack(const unsigned char *from, const unsigned char *p) {
+  if (p == from)
+    return 0;
+  if (p[-1] < 0x80)
+    return isKeycapBase(p[-1]);
+  std::size_t back = 1;
+  while (back < 4 && p - back > from && (p[-back] & 0xC0) == 0x80)
+    ++back;
+  return p[-back] >= 0xC0 ? back : 0;
+}
+
+// The bulk of a piece, while no cluster is open: text that holds no emoji lead byte copied a
+// vector at a time straight into the sink, and each cluster that ends within 48 bytes cut and
+// looked up in place. Longer clusters go through the state machine. Returns where too few bytes
+// are left for that.
 const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
                                   const unsigned char *end, Sink &out) {
-  constexpr std::size_t reach = 48;
-  static_assert(maxKeySize <= reach && listingPadding >= reach && sinkSlack >= reach);
-  // A cluster looked up in place stays inside the piece, though it may begin up to a block past
-  // the bound tested.
-  constexpr std::ptrdiff_t margin = scan::width - 1 + reach + cutOverread;
+  constexpr std::size_t reach = 48, widestVector = 32;
+  static_assert(maxKeySize <= reach && listingPadding >= reach &&
+                sinkSlack >= widestVector + reach);
+  // A cluster looked up in place stays inside the piece, though the copy may stop up to a vector
+  // past the bound it is given.
+  constexpr std::ptrdiff_t margin = widestVector + reach + cutOverread;
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
-  while (end - p >= margin && !state.open) {
-    const scan::Block block = scan::load(chars(p));
-    scan::store(o, block);
-    if (const scan::Marks high = scan::notAscii(block)) {
-      // A keycap base right before the first byte that is not ASCII begins its cluster.
-      std::size_t before = scan::offset(high);
-      before -= before > 0 && isKeycapBase(p[before - 1]);
-      o += before;
-      p += before;
+  while (end - p > margin && !state.open) {
+    const unsigned char *from = p;
+    const std::size_t plain =
+        copyPlain(chars(p), std::min<std::size_t>(end - p - margin, full - o), o);
+    p += plain;
+    o += plain;
+    // Where the copy stopped, a cluster may begin a little earlier.
+    const std::size_t back = clusterBack(from, p);
+    p -= back;
+    o -= back;
+    if (isEmojiLead(p[back])) {
       char emoji[maxEmojiPoints * 4 + paddedKeySize];
       const Cut cut = cutAt(p, reach, emoji);
       if (cut.length > 0) {
@@ -339,11 +367,6 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
         while (state.open && p < end);
         o = out.buffer + out.size;
       }
-    } else {
-      // A block never ends at a keycap base: the next block starts with it.
-      const std::ptrdiff_t size = scan::width - isKeycapBase(p[scan::width - 1]);
-      o += size;
-      p += size;
     }
     if (o >= full) {
       out.size = static_cast<std::size_t>(o - out.buffer);

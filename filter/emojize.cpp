@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "filter.h"
 #include "scan.h"
+#include "vector.h"
 
 namespace {
 
@@ -86,22 +87,31 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
       o = out.buffer;
     }
   };
+  // Long runs, up to `to`, a vector at a time; the copy overshoots into the sink's slack.
+  const auto copyTo = [&](const char *to) {
+    while (p < to) {
+      const std::size_t n = std::min<std::size_t>(to - p, full - o);
+      copyBlocks(o, p, n);
+      o += n;
+      p += n;
+      flushIfFull();
+    }
+  };
   while (end - p >= margin + 256) {
     const char *base = p;
-    const std::size_t size =
-        std::min<std::size_t>(stretch, end - p - margin) / scan::width * scan::width;
-    const std::size_t count = scan::offsetsOf(base, size, ':', colons);
+    const std::size_t size = std::min<std::size_t>(stretch, end - p - margin) / 64 * 64;
+    const std::size_t count = colonOffsets(base, size, colons);
     for (std::size_t k = 0; k < count; ++k) {
       const char *colon = base + colons[k];
       if (colon < p) // inside a key already replaced
         continue;
-      // Runs between colons are short; a long one goes 64 bytes at a time.
-      for (; colon - p > 64; p += 64) {
-        copyRun(o, p, 64);
-        flushIfFull();
+      // Runs between colons are mostly short: one fixed-size copy.
+      if (colon - p > 64) {
+        copyTo(colon);
+      } else {
+        copyRun(o, p, static_cast<std::size_t>(colon - p));
+        p = colon;
       }
-      copyRun(o, p, static_cast<std::size_t>(colon - p));
-      p = colon;
       const char *close =
           k + 1 < count ? base + colons[k + 1] : scan::find(colon + 1, colon + maxKeySize, ':');
       const std::uint16_t row =
@@ -121,12 +131,7 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
       // Otherwise the run up to the closing colon goes with the next candidate.
       flushIfFull();
     }
-    for (const char *stretchEnd = base + size; p < stretchEnd;) {
-      const std::size_t n = std::min<std::size_t>(64, stretchEnd - p);
-      copyRun(o, p, n);
-      p += n;
-      flushIfFull();
-    }
+    copyTo(base + size);
   }
   out.size = static_cast<std::size_t>(o - out.buffer);
   return p;

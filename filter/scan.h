@@ -72,25 +72,6 @@ inline std::size_t offset(Marks marks) {
 
 #endif
 
-// Where each byte equal to c lies in [p, p + size), size a multiple of `width`: their offsets are
-// written to `at`, which has room for `size` of them, and their count returned. No branch depends
-// on where the bytes are, unless a block holds more than three, which plain text seldom does.
-inline std::size_t offsetsOf(const char *p, std::size_t size, char c, std::uint16_t *at) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < size; i += width) {
-    Marks marks = equal(load(p + i), c);
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k) {
-      at[count] = static_cast<std::uint16_t>(i + offset(marks));
-      count += marks != 0;
-      marks &= marks - 1;
-    }
-    for (; marks != 0; marks &= marks - 1)
-      at[count++] = static_cast<std::uint16_t>(i + offset(marks));
-  }
-  return count;
-}
-
 // The first byte in [p, end) equal to c, or end.
 inline const char *find(const char *p, const char *end, char c) {
   for (; end - p >= width; p += width)
