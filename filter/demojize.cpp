@@ -317,10 +317,10 @@ std::size_t clusterBack(const unsigned char *from, const unsigned char *p) {
     return 0;
   if (p[-1] < 0x80)
     return isKeycapBase(p[-1]);
-  std::size_t back = 1;
+  std::ptrdiff_t back = 1;
   while (back < 4 && p - back > from && (p[-back] & 0xC0) == 0x80)
     ++back;
-  return p[-back] >= 0xC0 ? back : 0;
+  return p[-back] >= 0xC0 ? static_cast<std::size_t>(back) : 0;
 }
 
 // The bulk of a piece, while no cluster is open: text that holds no emoji lead byte copied a

@@ -66,18 +66,19 @@ void copyRun(char *&o, const char *p, std::size_t n) {
   o += n;
 }
 
-// The bulk of a piece, a stretch of up to 4096 bytes at a time: first the offsets of its colons,
+// The bulk of a piece, a stretch of up to 1024 bytes at a time: first the offsets of its colons,
 // then for each candidate the text before it copied and the key looked up. So the loops branch on
 // how many colons there are rather than on where each one is. Returns where fewer than a
 // stretch's margin of bytes are left.
 const char *emojizeBulk(const char *p, const char *end, Sink &out) {
-  constexpr std::size_t stretch = 4096;
+  // 1 KiB at a time: its colons' offsets fit in 2 KiB of stack, for threads and for a 16 KiB stack
+  // limit (ulimit -s 16) alike.
+  constexpr std::size_t stretch = 1024;
   // A candidate may close, and be copied, up to this far past its stretch.
   constexpr std::ptrdiff_t margin = 64 + scan::width;
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
-  // 8 KiB, off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).
-  static std::uint16_t colons[stretch];
+  std::uint16_t colons[stretch];
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   const auto flushIfFull = [&] {

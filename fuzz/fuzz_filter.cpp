@@ -1,6 +1,6 @@
 // libFuzzer target for the filters: the first byte picks the filter, the output block and how the
-// input is cut into pieces, the rest is the text. Whatever the cut, the output must be what the
-// plain rules give.
+// input is cut into pieces, the rest is the text. Whatever the cut, and on every vector path, the
+// output must be what the plain rules give.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filter/filter.h"
+#include "filter/vector.h"
 #include "tests/reference.h"
 
 namespace {
@@ -53,9 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const unsigned seed = data[0] >> 1 & 0x1F;
   // Blocks of 1 byte or of 64 KiB.
   const std::size_t block = data[0] & 0x80 ? 1 : 65536;
-  const std::string got = emojize ? filtered<Emojizer>(text, seed, whole, block)
-                                  : filtered<Demojizer>(text, seed, whole, block);
-  if (got != (emojize ? reference::emojize(text) : reference::demojize(text)))
-    std::abort();
+  const std::string expected = emojize ? reference::emojize(text) : reference::demojize(text);
+  // Every vector path this processor runs, the plain one included.
+  for (VectorPath path :
+       {VectorPath::plain, VectorPath::sse2, VectorPath::avx2, VectorPath::neon}) {
+    if (!vectorPathRuns(path))
+      continue;
+    useVectorPath(path);
+    const std::string got = emojize ? filtered<Emojizer>(text, seed, whole, block)
+                                    : filtered<Demojizer>(text, seed, whole, block);
+    if (got != expected)
+      std::abort();
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filter/filter.h"
+#include "filter/vector.h"
 #include "reference.h"
 
 namespace {
@@ -61,6 +62,27 @@ void expectSameInPieces(std::string_view text, const std::string &expected) {
 // byte that begins no code point ends a case as its end of input would: nothing joins it.
 const std::string around(100, 'x'), after = "\xFF" + around;
 
+// Each vector path that this processor runs: the filters must give what the plain rules give on
+// every one of them.
+class EveryPath : public testing::TestWithParam<VectorPath> {
+protected:
+  void SetUp() override {
+    if (!vectorPathRuns(GetParam()))
+      GTEST_SKIP() << "not on this processor";
+    useVectorPath(GetParam());
+  }
+  void TearDown() override { useVectorPath(before); }
+  const VectorPath before = vectorPath();
+};
+std::string pathName(const testing::TestParamInfo<VectorPath> &info) {
+  constexpr const char *names[] = {"plain", "sse2", "avx2", "neon"};
+  return names[static_cast<int>(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
+                         testing::Values(VectorPath::plain, VectorPath::sse2, VectorPath::avx2,
+                                         VectorPath::neon),
+                         pathName);
+
 template <class Filter>
 void expectCases(std::initializer_list<std::pair<const char *, const char *>> cases) {
   for (const auto &[input, expected] : cases) {
@@ -70,7 +92,7 @@ void expectCases(std::initializer_list<std::pair<const char *, const char *>> ca
   }
 }
 
-TEST(Emojize, Cases) {
+TEST_P(EveryPath, EmojizeCases) {
   expectCases<Emojizer>({
       {"10:30:smile:", "10:30\U0001F604"},
       {"::smile::", ":\U0001F604:"},
@@ -95,7 +117,7 @@ TEST(Emojize, Cases) {
   EXPECT_EQ(whole<Emojizer>(nul), std::string("a\0\U0001F602\0", 7));
 }
 
-TEST(Demojize, Cases) {
+TEST_P(EveryPath, DemojizeCases) {
   expectCases<Demojizer>({
       {"\u2708\uFE0F", ":airplane:"},
       // A lone code point by its presentation: emoji by default, or asked for with U+FE0F.
@@ -141,12 +163,18 @@ TEST(Demojize, Cases) {
       {"\U0001F469\u200D\n\u200D\U0001F469", ":woman:\u200D\n\u200D:woman:"},
       {"\U0001F469\u200D\r\n\U0001F469\u200D\u0085", ":woman:\u200D\r\n:woman:\u200D\u0085"},
       {"\u0085\uFE0F\U0001F604 1\n\u20E3", "\u0085\uFE0F:smile: 1\n\u20E3"},
+      // Code points that begin no emoji may still begin a cluster that holds one.
+      {"caf\u00E9\u200D\U0001F469 \u00E9\uFE0F\U0001F604",
+       "caf\u00E9\u200D\U0001F469 \u00E9\uFE0F:smile:"},
+      {"\u65E5\u672C\u200D\U0001F469\u65E5\U0001F469", "\u65E5\u672C\u200D\U0001F469\u65E5:woman:"},
+      {"\u043C\u0438\u0440 #\u20E3 \U0010FFFF\uFE0F\u20E3\xA9\uFE0F",
+       "\u043C\u0438\u0440 :hash: \U0010FFFF\uFE0F\u20E3\xA9\uFE0F"},
   });
 }
 
 // A cluster of 50 bytes, longer than the bulk cuts in place, whose last code point straddles the
 // end of a 64 KiB read: it stays whole, however the input is cut.
-TEST(Demojize, ALongClusterAtTheEndOfARead) {
+TEST_P(EveryPath, DemojizeALongClusterAtTheEndOfARead) {
   std::string cluster = "\U0001F44D";
   for (int i = 0; i < 14; ++i)
     cluster += "\uFE0F";
@@ -198,12 +226,17 @@ std::string corpus() {
     text.append(e.key).append(++n % 7 == 0 ? "\n" : " ");
     text.append(e.value).append(n % 5 == 0 ? "\uFE0F" : "").append(n % 11 == 0 ? "1" : " ");
     text.append(n % 13 == 0 ? "10:30" : "word").append(n % 17 == 0 ? "\u200D" : " ");
+    // Other scripts, and what may join them.
+    text.append(n % 3   ? ""
+                : n % 2 ? "caf\u00E9"
+                        : "\u65E5\u672C\u043C")
+        .append(n % 19 ? " " : "\u200D");
     return true;
   });
   return text;
 }
 
-TEST(Filters, AgreeWithThePlainRulesOnAWholeText) {
+TEST_P(EveryPath, FiltersAgreeWithThePlainRulesOnAWholeText) {
   const std::string text = corpus(), emojized = reference::emojize(text);
   EXPECT_EQ(whole<Emojizer>(text), emojized);
   EXPECT_EQ(whole<Demojizer>(text), reference::demojize(text));
@@ -219,7 +252,7 @@ TEST(Filters, AgreeWithThePlainRulesOnAWholeText) {
 }
 
 // Lines converted one by one, each by a filter of its own, give what the whole text gives.
-TEST(Filters, ATextCutAtNewlinesConvertsAsTheWholeDoes) {
+TEST_P(EveryPath, ATextCutAtNewlinesConvertsAsTheWholeDoes) {
   std::string text;
   int n = 0;
   walk(emojiCodeMap, [&](const Entry &e) {
