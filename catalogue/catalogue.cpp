@@ -18,6 +18,12 @@ constexpr Row rows[] = {
 #include "emoji.inc"
 };
 static_assert(std::size(rows) == emojiCount);
+static_assert([] {
+  std::size_t count = 0;
+  for (const Row &row : rows)
+    count += row.tone != untoned;
+  return count;
+}() == tonedEmojiCount);
 
 struct Subgroup {
   std::string_view group, name;

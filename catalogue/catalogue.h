@@ -40,6 +40,8 @@ unsigned emojiVersion(std::size_t i);
 // (handshake, people holding hands, kiss, ...).
 bool takesTone(std::size_t i);
 bool takesTwoTones(std::size_t i);
+// How many emoji take a tone.
+inline constexpr std::size_t tonedEmojiCount = 330;
 // Writes to `out` emoji i in tone `tone`, as emoji-test.txt lists it fully qualified (every person
 // of a sequence of people gets the tone: 🧑🏽‍🤝‍🧑🏽, 💏🏽), and gives its size.
 // For tone 0, or an emoji that takes none, that is its own sequence. `out` has room for

@@ -192,11 +192,8 @@ void addArgument(TonedSearch &search, std::string_view argument) {
 std::size_t results(const TonedSearch &search, Found *out) {
   static std::uint16_t order[emojiCount];
   std::size_t count = 0;
-  const auto add = [&](std::uint16_t emoji, unsigned first, unsigned second) {
-    if (count < maxFound)
-      out[count++] = {emoji, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)};
-  };
-  // The toned forms that the words name, and the emoji already shown in the search's tone.
+  // The toned forms that the words name (at most five for each emoji that takes a tone, so they
+  // and the emoji fit), and the emoji already shown in the search's tone.
   EmojiSet shown{};
   if (search.toneWords) {
     const std::size_t n = results(search.untoned, order);
@@ -206,20 +203,26 @@ std::size_t results(const TonedSearch &search, Found *out) {
       if (!takesTone(emoji) || (second != first && !takesTwoTones(emoji)))
         continue;
       for (unsigned t = first == 0 ? 1 : first; t <= (first == 0 ? 5 : first); ++t)
-        add(emoji, t, first == 0 ? t : second);
+        out[count++] = {emoji, static_cast<std::uint8_t>(t),
+                        static_cast<std::uint8_t>(first == 0 ? t : second)};
       if (first == second && (first == search.tone || first == 0))
         shown[emoji / 64] |= std::uint64_t{1} << emoji % 64;
     }
   }
   const std::size_t n = results(search.search, order);
+  const auto tone = static_cast<std::uint8_t>(search.tone);
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint16_t emoji = order[k];
+    Found &f = out[count];
+    f = {emoji, 0, 0};
     if (emoji == search.pasted)
-      add(emoji, search.pastedTones[0], search.pastedTones[1]);
-    else if (search.tone == 0 || !takesTone(emoji))
-      add(emoji, 0, 0);
-    else if (!(shown[emoji / 64] >> emoji % 64 & 1))
-      add(emoji, search.tone, search.tone);
+      f = {emoji, search.pastedTones[0], search.pastedTones[1]};
+    else if (tone != 0 && takesTone(emoji)) {
+      if (shown[emoji / 64] >> emoji % 64 & 1)
+        continue;
+      f = {emoji, tone, tone};
+    }
+    ++count;
   }
   return count;
 }

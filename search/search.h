@@ -60,7 +60,8 @@ struct Found {
   std::uint16_t emoji;
   std::uint8_t first, second;
 };
-inline constexpr std::size_t maxFound = 2 * emojiCount;
+// Each emoji once, and the five one-tone forms of each that takes a tone.
+inline constexpr std::size_t maxFound = emojiCount + 5 * tonedEmojiCount;
 struct TonedSearch {
   Search search;
   // The same search over the words that name no tone, once a word has named one.
