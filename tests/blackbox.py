@@ -17,7 +17,6 @@ from rows import names
 
 EMOJI = None
 EMULATOR = []
-EMULATOR_GIVEN = len(sys.argv) > 2  # read before the tests are defined, for skipIf
 
 
 def command(argv):
@@ -277,8 +276,9 @@ class SmallStack(unittest.TestCase):
         limit = lambda: resource.setrlimit(resource.RLIMIT_STACK, (self.LIMIT, self.LIMIT))
         return run(argv, preexec_fn=limit, **kw)
 
-    # qemu-user gives a program at least 128 KiB of stack, whatever the limit or QEMU_STACK_SIZE.
-    @unittest.skipIf(EMULATOR_GIVEN, "no small stack under qemu-user")
+    # For the shipped executable run natively (EMOJI_SMALL_STACK=1): the sanitizers' runtime needs a
+    # big stack, and qemu-user gives a program at least 128 KiB, whatever the limit or QEMU_STACK_SIZE.
+    @unittest.skipUnless(os.environ.get("EMOJI_SMALL_STACK") == "1", "not the shipped executable, run natively")
     def test_every_mode(self):
         # Over 64 KiB, so that the filters' block loops run, with keys, emoji and long runs between.
         text = (Filters.TEXT + b" :smile:\n" + b"x" * 300 + b"\n") * 300
