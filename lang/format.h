@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,7 @@
 //
 //   header      magic, version, file size, emoji count, word count, checksum, section offsets
 //   name sizes  one byte per name: emojiCount names, then the five skin tone modifiers' (0: none)
-//   name starts u32 per 32 names: where that name's text starts in the name text
+//   name starts u32 per 8 names: where that name's text starts in the name text
 //   word starts u32 per 16 words: where that word's record starts in the word records
 //   name text   the names, one after another, with no separator
 //   words       per word, in ascending byte order of the folded word: its size (a byte), its
@@ -28,7 +29,7 @@ namespace lang::format {
 inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
 inline constexpr std::uint32_t version = 1;
 inline constexpr std::size_t toneNames = 5;
-inline constexpr std::size_t nameBlock = 32, wordBlock = 16;
+inline constexpr std::size_t nameBlock = 8, wordBlock = 16;
 // Bytes after the name text that any file has, so that a name can be copied in 32-byte pieces.
 inline constexpr std::size_t namePadding = 32;
 // No data file is larger: anything bigger is no file of ours.
@@ -59,19 +60,28 @@ inline void write32(unsigned char *at, std::uint32_t value) {
     at[i] = static_cast<unsigned char>(value >> 8 * i);
 }
 
-// The checksum of `size` bytes (a multiple of 8), its own field read as zero.
+inline std::uint64_t read64(const unsigned char *at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Four sums at once,
+// since it reads the whole file on every start in a language: a few instructions per 32 bytes.
 inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
-  std::uint64_t sum = 0;
-  for (std::size_t at = 0; at < size; at += 8) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-      word |= std::uint64_t{data[at + i]} << 8 * i;
-    sum += word;
+  std::uint64_t sums[4] = {};
+  std::size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    sums[0] += read64(data + at);
+    sums[1] += read64(data + at + 8);
+    sums[2] += read64(data + at + 16);
+    sums[3] += read64(data + at + 24);
   }
-  std::uint64_t own = 0;
-  for (int i = 0; i < 8; ++i)
-    own |= std::uint64_t{data[checksumAt + i]} << 8 * i;
-  return sum - own;
+  for (; at < size; at += 8)
+    sums[0] += read64(data + at);
+  return sums[0] + sums[1] + sums[2] + sums[3] - read64(data + checksumAt);
 }
 
 } // namespace lang::format

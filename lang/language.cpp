@@ -147,8 +147,7 @@ bool fromMemory(const unsigned char *d, std::size_t size, Language &language) {
   if (size < headerSize || size > maxSize || size % 8 != 0 || std::memcmp(d, magic, 8) != 0 ||
       read32(d + versionAt) != version || read32(d + sizeAt) != size ||
       read32(d + emojiCountAt) != emojiCount ||
-      checksum(d, size) !=
-          read32(d + checksumAt) + (std::uint64_t{read32(d + checksumAt + 4)} << 32))
+      checksum(d, size) != read64(d + checksumAt))
     return false;
   language = {d, size, false};
   const Sections s = sections(language);
