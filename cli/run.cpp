@@ -254,8 +254,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       // Not substr, which may throw: the runtime that throws is not linked.
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
       picking.tone = static_cast<int>(tone);
-    }
-    else if (arg.starts_with("-lang="))
+    } else if (arg.starts_with("-lang="))
       language = argv[i] + 6;
     else {
       searchText = argv[i];

@@ -146,8 +146,7 @@ bool matchIn(const Language &language, std::string_view word, WordMatches &match
 bool fromMemory(const unsigned char *d, std::size_t size, Language &language) {
   if (size < headerSize || size > maxSize || size % 8 != 0 || std::memcmp(d, magic, 8) != 0 ||
       read32(d + versionAt) != version || read32(d + sizeAt) != size ||
-      read32(d + emojiCountAt) != emojiCount ||
-      checksum(d, size) != read64(d + checksumAt))
+      read32(d + emojiCountAt) != emojiCount || checksum(d, size) != read64(d + checksumAt))
     return false;
   language = {d, size, false};
   const Sections s = sections(language);

@@ -200,13 +200,11 @@ bool addResolved(std::string_view raw, Languages &languages, const char *dir,
   return found;
 }
 
-const char *variable(const char *const *environment, std::string_view name) {
-  for (; environment && *environment; ++environment) {
-    const std::string_view entry = *environment;
-    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
-      return *environment + name.size() + 1;
-  }
-  return nullptr;
+// Whether `entry` is "NAME=value" for this name: its value, or null.
+const char *valueOf(const char *entry, std::string_view name) {
+  return std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '='
+             ? entry + name.size() + 1
+             : nullptr;
 }
 
 } // namespace
@@ -225,28 +223,45 @@ std::size_t fallbacks(std::string_view name, char *out, std::size_t room) {
   return size;
 }
 
-bool choose(const char *value, const char *const *environment, Languages &languages,
-            const char *dir) {
-  std::string_view names[maxLanguages];
-  if (value)
-    return addResolved(value, languages, dir, names);
+namespace {
+
+// The environment's list of locale names: LANGUAGE, unless the locale is C, POSIX or none, where
+// it is empty; else the locale.
+std::string_view localeList(const char *const *environment) {
+  // LC_ALL, LC_MESSAGES, LANG and LANGUAGE in one pass, the first of each as getenv finds it.
+  constexpr std::string_view names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+  const char *values[4] = {};
+  for (; environment && *environment; ++environment)
+    if ((*environment)[0] == 'L')
+      for (std::size_t k = 0; k < 4; ++k)
+        if (const char *value = valueOf(*environment, names[k]); value && !values[k])
+          values[k] = value;
   const char *locale = nullptr;
-  for (const char *variableName : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    if (const char *got = variable(environment, variableName); got && *got) {
-      locale = got;
-      break;
-    }
+  for (std::size_t k = 0; k < 3 && !locale; ++k)
+    if (values[k] && *values[k])
+      locale = values[k];
   Name usable;
   if (!locale || !normalize(locale, usable))
-    return true;
-  std::string_view list = locale;
-  if (const char *got = variable(environment, "LANGUAGE"); got && *got)
-    list = got;
-  while (!list.empty()) {
+    return {};
+  return values[3] && *values[3] ? values[3] : locale;
+}
+
+} // namespace
+
+bool choose(const char *value, const char *const *environment, Languages &languages,
+            const char *dir) {
+  std::string_view chosen[maxLanguages];
+  if (value && !addResolved(value, languages, dir, chosen))
+    return false;
+  for (std::string_view list = value ? "" : localeList(environment); !list.empty();) {
     const std::size_t end = list.find(':');
-    addResolved(head(list, end), languages, dir, names);
+    addResolved(head(list, end), languages, dir, chosen);
     list = end == list.npos ? std::string_view() : tail(list, end + 1);
   }
+  // English alone needs nothing beside what is compiled in.
+  if (std::none_of(languages.list, languages.list + languages.count,
+                   [](const Language &language) { return language.data; }))
+    languages.count = 0;
   return true;
 }
 

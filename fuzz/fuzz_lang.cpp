@@ -1,0 +1,47 @@
+// libFuzzer target: the input is a language data file, mangled. Its first byte says whether to set
+// its checksum right first, so that the checks behind the checksum are reached too; the rest is the
+// file. What must hold: a file is refused, or every lookup in it stays inside it and gives only
+// names fit for a terminal, or marks the file failed.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "lang/format.h"
+#include "lang/language.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using namespace lang::format;
+  if (size == 0)
+    return 0;
+  const bool fix = data[0] & 1;
+  // A heap copy of exactly the file's size, so that any read past it is caught.
+  std::vector<unsigned char> file(data + 1, data + size);
+  if (fix && file.size() >= headerSize && file.size() % 8 == 0) {
+    const std::uint64_t sum = checksum(file.data(), file.size());
+    write32(file.data() + checksumAt, static_cast<std::uint32_t>(sum));
+    write32(file.data() + checksumAt + 4, static_cast<std::uint32_t>(sum >> 32));
+  }
+  lang::Languages languages;
+  if (!lang::fromMemory(file.data(), file.size(), languages.list[0]))
+    return 0;
+  languages.count = 1;
+  WordMatches matches;
+  EmojiSet meant{};
+  // Words that begin many words, none, and the file's own last bytes.
+  const std::string_view tail(reinterpret_cast<const char *>(file.data()) + file.size() - 8, 8);
+  for (std::string_view word : {std::string_view("a"), std::string_view("herz"), std::string_view(),
+                                std::string_view("\xff\xff"), tail.substr(0, 3)})
+    lang::matchWord(languages, word, matches, meant);
+  for (std::size_t i = 0; i < emojiCount + toneNames; ++i) {
+    const std::string_view name = lang::name(languages, i);
+    const auto *at = reinterpret_cast<const unsigned char *>(name.data());
+    if (!name.empty() &&
+        (at < file.data() || at + name.size() + namePadding > file.data() + file.size()))
+      std::abort();
+    for (unsigned char c : name)
+      if (c < 0x20 || c == 0x7F)
+        std::abort();
+  }
+  return 0;
+}
