@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,10 @@ Model withQuery(std::string_view query, const std::vector<std::uint16_t> &rows =
   setQuery(model, text);
   if (cursor != text.npos)
     model.cursor = cursor;
-  found(model, rows.data(), rows.size());
+  // The model keeps a pointer to its results, so they must outlive it: the test's own copies do.
+  static std::list<std::vector<std::uint16_t>> kept;
+  kept.push_back(rows);
+  found(model, kept.back().data(), kept.back().size());
   return model;
 }
 
