@@ -5,9 +5,13 @@ writing keys to the terminal and reading the frames back.
 - Instructions per keystroke, from callgrind: a scripted session of keys, each sent once the frame
   of the one before has arrived, against a session of no key, both ended by Ctrl-G; the difference
   over the number of keys. Every key costs a frame and every edit a search.
+- A paste: 1 KiB of "a a a ...", written to the terminal at once, against the session of no key:
+  every byte is applied before one search and one frame.
 - Start-up: the wall time from starting `emoji -pick` to its first frame's last byte on the
   terminal, against the musl floor: a static C program that opens /dev/tty and writes the same
   bytes with one write call. Both are started and timed the same way, alternately, many times.
+Every case runs with a full state folder (XDG_STATE_HOME): 64 recent picks and a tone, which the
+picker reads before its first frame and draws in it.
 """
 import fcntl
 import os
@@ -21,9 +25,10 @@ import termios
 import time
 
 ROWS, COLUMNS = 100, 120  # a window whose first frame, of every emoji, is about 4 KB
-FRAME_END = b"\x1b[K\x1b[?25h"  # what ends every frame: the prompt's line, then the cursor
+FRAME_END = b"\x1b[?25h"  # what ends every frame: the cursor shown again, in the prompt
 SESSION = (list("party") + ["\x7f"] * 5 + list("heart") + ["\x1b[B"] * 3 + ["\x1b[6~", "\x1b[F", "\x1b[H"]
            + ["\x15"] + list("cat face") + ["\x17", "\x1b[A"])
+PASTE = "a " * 512
 FLOOR = "pick"  # the floor's name among the floors' cases
 
 
@@ -86,6 +91,7 @@ def first_frame(tool):
 
 
 def floor_source(tool):
+    state_folder(tool)
     body = "".join("\\x%02x" % b for b in first_frame(tool))
     return ('#include <fcntl.h>\n#include <unistd.h>\nstatic const char out[] = "%s";\n'
             'int main(void) {\n  int fd = open("/dev/tty", O_RDWR | O_NOCTTY);\n'
@@ -108,15 +114,35 @@ def startup_ms(commands, runs):
     return [t / runs * 1e3 for t in totals]
 
 
+def state_folder(tool):
+    """A state folder with 64 recent picks (the first emoji -search lists) and a tone, in use from
+    the first call on."""
+    if "EMOJI_BENCH_STATE" in os.environ:
+        return os.environ["EMOJI_BENCH_STATE"]
+    folder = os.environ["EMOJI_BENCH_STATE"] = tempfile.mkdtemp()
+    os.mkdir(os.path.join(folder, "emoji"))
+    listed = subprocess.run([tool, "-search"], capture_output=True, text=True).stdout.splitlines()
+    with open(os.path.join(folder, "emoji", "recent"), "w") as f:
+        f.writelines(line.split()[0] + "\n" for line in listed[:64])
+    with open(os.path.join(folder, "emoji", "tone"), "w") as f:
+        f.write("3\n")
+    os.environ["XDG_STATE_HOME"] = folder
+    return folder
+
+
 def cases(tool, floor, quick, print_table):
+    folder = state_folder(tool)
     keys = SESSION[:6] if quick else SESSION
     first = len(first_frame(tool))
     frame_bytes = (len(session([tool, "-pick"], keys)) - first) / len(keys)
-    per_key = (callgrind(tool, keys) - callgrind(tool, [])) / len(keys)
+    idle = callgrind(tool, [])
+    per_key = (callgrind(tool, keys) - idle) / len(keys)
+    paste = callgrind(tool, [PASTE]) - idle
     tool_ms, floor_ms = startup_ms([[tool, "-pick"], [floor]], 100 if quick else 2000)
+    shutil.rmtree(folder)
     print()
-    print_table(("picker, %dx%d window" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "frame B",
-                 "first frame B", "start ms", "musl ms", "ratio", "limit"),
-                [("emoji -pick", "%d" % len(keys), "%.0f" % per_key, "500000", "%.0f" % frame_bytes,
-                  "%d" % first, "%.3f" % tool_ms, "%.3f" % floor_ms, "%.3f" % (tool_ms / floor_ms),
-                  "1.2")])
+    print_table(("picker, %dx%d window" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "1 KiB paste instr",
+                 "limit", "frame B", "first frame B", "start ms", "musl ms", "ratio", "limit"),
+                [("emoji -pick", "%d" % len(keys), "%.0f" % per_key, "500000", "%d" % paste, "5000000",
+                  "%.0f" % frame_bytes, "%d" % first, "%.3f" % tool_ms, "%.3f" % floor_ms,
+                  "%.3f" % (tool_ms / floor_ms), "1.2")])

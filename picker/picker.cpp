@@ -1,5 +1,6 @@
 #include "picker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "keys.h"
@@ -29,14 +30,24 @@ std::size_t areaTop = 0;
 
 void search() {
   Search search;
-  // The query's words, as -search takes its arguments.
+  // The query's words, as -search takes its arguments. Every word must match, so a word again
+  // matches nothing new; once past the length of any key (the arguments joined may name one) it
+  // is left out, so that a pasted "a a a ..." costs one word.
+  std::string_view added[64];
+  std::size_t addedCount = 0;
   const char *word = model.query, *const end = model.query + model.querySize;
   bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
-      if (at > word)
-        addArgument(search, {word, static_cast<std::size_t>(at - word)});
-      any = any || at > word;
+      const std::string_view w{word, static_cast<std::size_t>(at - word)};
+      const bool again = word - model.query > long{maxKeySize} &&
+                         std::find(added, added + addedCount, w) != added + addedCount;
+      if (!w.empty() && !again) {
+        addArgument(search, w);
+        if (addedCount < std::size(added))
+          added[addedCount++] = w;
+      }
+      any = any || !w.empty();
       word = at + 1;
     }
   if (any) {
@@ -52,10 +63,17 @@ void search() {
     for (std::size_t i = 0; i < shown; ++i)
       rows[count++] = recent.emoji[i];
   }
-  for (std::size_t i = 0; i < emojiCount; ++i) {
-    if (i == 0 || emojiGroup(i) != emojiGroup(i - 1))
-      rows[count++] = static_cast<std::uint16_t>(headerRow + emojiGroup(i));
-    rows[count++] = static_cast<std::uint16_t>(i);
+  // The catalogue is in group order: where each group ends is found by bisection.
+  for (std::size_t g = 0, i = 0; g < groupCount; ++g) {
+    std::size_t low = i, high = emojiCount;
+    while (low < high) {
+      const std::size_t middle = (low + high) / 2;
+      (emojiGroup(middle) <= g ? low : high) = middle + (emojiGroup(middle) <= g);
+    }
+    if (low > i)
+      rows[count++] = static_cast<std::uint16_t>(headerRow + g);
+    for (; i < low; ++i)
+      rows[count++] = static_cast<std::uint16_t>(i);
   }
   found(model, rows, count);
 }
@@ -97,7 +115,7 @@ bool needsResults(Key key) {
 Step loop() {
   // The bytes read and not yet taken as keys are input[start, start + have).
   std::size_t start = 0, have = 0;
-  bool complete = false, dirty = true, edited = false;
+  bool complete = false, dirty = true, edited = false, justRead = false;
   for (;;) {
     // Every key already read is applied before the next frame, with one search for each run of
     // edits: a paste costs one.
@@ -133,13 +151,14 @@ Step loop() {
     start = 0;
     complete = false;
     // More input already waiting is read before the search and the frame.
-    if (have < sizeof input && moreInput(terminal)) {
+    if (justRead && have < sizeof input && moreInput(terminal)) {
       const std::size_t got = readTerminal(terminal, input + have, sizeof input - have);
       if (got == 0)
         return Step::cancelled;
       have += got;
       continue;
     }
+    justRead = false;
     if (edited) {
       search();
       edited = false;
@@ -153,6 +172,7 @@ Step loop() {
       if (got == 0)
         return Step::cancelled;
       have += got;
+      justRead = true;
       break;
     }
     case Event::timeout:

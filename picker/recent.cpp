@@ -49,14 +49,19 @@ const char *fileIn(std::string_view prefix, std::string_view name) {
 
 // A regular file of at most fileRoom bytes, read into `data`; empty otherwise.
 std::string_view readFile(std::string_view name) {
-  const int fd = open(fileIn("", name), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // No O_CLOEXEC: nothing is executed, and musl's open adds a system call for it.
+  const int fd = open(fileIn("", name), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return {};
   struct stat about;
   std::size_t size = 0;
   if (fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size <= long{fileRoom})
-    for (ssize_t got; size <= fileRoom && (got = read(fd, data + size, fileRoom + 1 - size)) > 0;)
-      size += static_cast<std::size_t>(got);
+    // A regular file reads short only at its end.
+    for (ssize_t got = 1, asked = 1; got == asked && size <= fileRoom;) {
+      asked = static_cast<ssize_t>(fileRoom + 1 - size);
+      got = read(fd, data + size, fileRoom + 1 - size);
+      size += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
   close(fd);
   return {data, size <= fileRoom ? size : 0};
 }
@@ -74,7 +79,7 @@ void writeFile(std::string_view name, std::string_view content) {
   *end++ = '.';
   char temporary[sizeof path];
   std::strcpy(temporary, fileIn({pid, static_cast<std::size_t>(end - pid)}, name));
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0)
     return;
   bool wrote = true;
@@ -85,13 +90,55 @@ void writeFile(std::string_view name, std::string_view content) {
     unlink(temporary);
 }
 
+// The catalogue's sequences by a hash of their bytes, for the recent lines: a look-up each,
+// rather than a walk over the catalogue.
+constexpr std::size_t slotCount = 4096;
+std::uint16_t slots[slotCount];
+bool slotsFilled = false;
+
+// From its first and last four bytes and its size, which tell nearly every emoji apart.
+std::size_t slotOf(std::string_view sequence) {
+  std::uint32_t head = 0, tail = 0;
+  const std::size_t size = sequence.size();
+  if (size >= 4) {
+    std::memcpy(&head, sequence.data(), 4);
+    std::memcpy(&tail, sequence.data() + size - 4, 4);
+  } else {
+    for (const char c : sequence)
+      head = head << 8 | static_cast<unsigned char>(c);
+  }
+  return ((head * 2654435761u) ^ (tail * 2246822519u) ^ static_cast<std::uint32_t>(size)) *
+             2654435761u >>
+         20;
+}
+
+// The emoji whose fully-qualified sequence is exactly `line`, or noEmoji.
+std::uint16_t emojiOf(std::string_view line) {
+  if (!slotsFilled) {
+    slotsFilled = true;
+    std::fill(std::begin(slots), std::end(slots), noEmoji);
+    for (std::uint16_t i = 0; i < emojiCount; ++i) {
+      std::size_t at = slotOf(emojiSequence(i));
+      while (slots[at] != noEmoji)
+        at = (at + 1) % slotCount;
+      slots[at] = i;
+    }
+  }
+  if (line.empty() || line.size() > lineRoom)
+    return noEmoji;
+  for (std::size_t at = slotOf(line); slots[at] != noEmoji; at = (at + 1) % slotCount)
+    if (emojiSequence(slots[at]) == line)
+      return slots[at];
+  return noEmoji;
+}
+
 void readEmoji(Recent &recent) {
   std::string_view text = readFile("recent");
   while (!text.empty() && recent.count < recentRoom) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == text.npos ? text.size() : end + 1);
-    const std::uint16_t emoji = line.size() <= lineRoom ? findSequence(line) : noEmoji;
+    const std::uint16_t emoji = emojiOf(line);
     if (emoji == noEmoji ||
         std::find(recent.emoji, recent.emoji + recent.count, emoji) != recent.emoji + recent.count)
       continue;

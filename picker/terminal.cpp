@@ -39,8 +39,10 @@ constexpr std::uint64_t caught =
 int signals = -1;
 std::uint64_t previousMask;
 
-// Mouse reports of presses and releases (1000) in SGR's form (1006), automatic margins off.
-constexpr std::string_view modesOn = "\x1b[?1000h\x1b[?1006h\x1b[?7l";
+// Mouse reports of presses and releases (1000) in SGR's form (1006), automatic margins off; for
+// the whole screen, after the switch to the alternate screen, in the same write.
+constexpr std::string_view screenOn = "\x1b[?1049h\x1b[?1000h\x1b[?1006h\x1b[?7l";
+constexpr std::string_view modesOn = screenOn.substr(8);
 constexpr std::string_view modesOff = "\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h";
 
 bool raw(const Terminal &terminal) {
@@ -62,7 +64,7 @@ bool take(Terminal &terminal, bool makeRows) {
   if (!raw(terminal))
     return false;
   if (!terminal.inlineArea)
-    return writeTerminal(terminal, "\x1b[?1049h") && writeTerminal(terminal, modesOn);
+    return writeTerminal(terminal, screenOn);
   if (!makeRows)
     return writeTerminal(terminal, modesOn);
   char bytes[32] = "\x1b[";

@@ -28,9 +28,17 @@ void put(Writer &w, std::string_view bytes) {
 
 // Puts the code points of `text` from the first on, as long as they fit in the width.
 void cut(Writer &w, std::string_view text) {
+  // Most of a row is ASCII, one column a byte, and that run is taken first.
   std::size_t i = 0;
-  for (std::size_t size, wide; i < text.size(); i += size) {
-    wide = columns(decode(tail(text, i), size));
+  for (const std::size_t room = w.width - w.used;
+       i < text.size() && i < room && static_cast<unsigned char>(text[i]) < 0x80;)
+    ++i;
+  w.used += i;
+  for (std::size_t size = 1, wide = 1; i < text.size(); i += size) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80)
+      wide = columns(decode(tail(text, i), size));
+    else
+      size = wide = 1;
     if (w.used + wide > w.width)
       break;
     w.used += wide;
