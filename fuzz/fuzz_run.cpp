@@ -12,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/run.h"
 #include "codemap/codemap.h"
+#include "search/search.h"
 #include "tests/reference.h"
 
 namespace {
@@ -74,7 +75,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // Standard input is empty.
   Input in{[](void *, char *, std::size_t) { return 0L; }};
   const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  check(status == 0 || status == 1);
+
+  // -tone= with any value but these is a usage error, once past the usage and version gates.
+  const std::set<std::string_view> tones = {
+      "-tone=0",      "-tone=1",           "-tone=2",
+      "-tone=3",      "-tone=4",           "-tone=5",
+      "-tone=none",   "-tone=light",       "-tone=medium-light",
+      "-tone=medium", "-tone=medium-dark", "-tone=dark"};
+  bool badTone = false, toned = false;
+  for (const std::string &word : words)
+    if (word.starts_with("-tone=")) {
+      badTone = badTone || !tones.count(word);
+      toned = word != "-tone=0" && word != "-tone=none";
+    }
+  const bool gated = argv.size() < 2 || std::string_view(argv[1]).ends_with("-help") ||
+                     words[1] == "-version" || words[1] == "--version";
+  if (badTone && !gated) {
+    check(status == 2 && written.empty() &&
+          errors == "emoji: -tone= takes 0-5 or none, light, medium-light, medium, medium-dark, "
+                    "dark\n");
+    return 0;
+  }
+  // Any other usage error (a -lang= without data) writes to standard error alone.
+  if (status == 2) {
+    check(written.empty() && !errors.empty());
+    return 0;
+  }
+  check((status == 0 || status == 1) && errors.empty());
 
   const std::string_view text = written;
   if (argv.size() < 2 || std::string_view(argv[1]).ends_with("-help")) {
@@ -101,10 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       const std::size_t end = line.find('\n');
       check(end != line.npos);
       const std::size_t space = line.find(' ');
-      check(space < end && findSequence(line.substr(0, space)) != noEmoji);
+      unsigned first, second;
+      check(space < end && (findSequence(line.substr(0, space)) != noEmoji ||
+                            findToned(line.substr(0, space), first, second) != noEmoji));
       line.remove_prefix(end + 1);
     }
-    check(lines <= emojiCount && (status == 0) == (lines > 0));
+    check(lines <= maxFound && (status == 0) == (lines > 0));
     return 0;
   }
   // A filter run converts its plain words, joined and ended as echo prints them.
@@ -113,18 +142,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (words[i] == "-emojize" || words[i] == "-demojize")
       filter = words[i];
     else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list" && words[i] != "-search" &&
-             words[i] != "-pick" && words[i] != "-copy")
+             words[i] != "-pick" && words[i] != "-copy" && words[i] != "-inline" &&
+             !words[i].starts_with("-tone=") && !words[i].starts_with("-lang="))
       input += words[i] + " ";
   if (!filter.empty()) {
     if (!input.empty())
       input.back() = '\n';
-    check(status == 0 &&
-          rest == (filter == "-emojize" ? reference::emojize(input) : reference::demojize(input)));
+    // The plain rules know no tone, which -emojize may write.
+    check(status == 0 && ((toned && filter == "-emojize") ||
+                          rest == (filter == "-emojize" ? reference::emojize(input)
+                                                        : reference::demojize(input))));
     return 0;
   }
+  // A lookup writes a value of the table, or in a tone the toned form of its emoji.
+  unsigned first, second;
+  const std::string_view value = rest.substr(0, rest.size() - 1);
   if (status == 1)
     check(rest.empty());
   else
-    check(rest.ends_with('\n') && tableValues().count(rest.substr(0, rest.size() - 1)));
+    check(rest.ends_with('\n') &&
+          (tableValues().count(value) ||
+           (toned && findToned(value, first, second) != noEmoji && first == second)));
   return 0;
 }
