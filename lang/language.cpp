@@ -163,36 +163,17 @@ bool fromMemory(const unsigned char *d, std::size_t size, Language &language) {
   return true;
 }
 
-bool open(std::string_view locale, Language &language, const char *dir) {
-  char path[4096];
-  std::size_t at = 0;
-  if (dir) {
-    at = std::strlen(dir);
-    if (at + 1 + locale.size() + 6 > sizeof path)
-      return false;
-    std::memcpy(path, dir, at);
-  } else {
-    const ssize_t got = readlink("/proc/self/exe", path, sizeof path);
-    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof path)
-      return false;
-    at = static_cast<std::size_t>(got);
-    while (at > 0 && path[at - 1] != '/')
-      --at;
-    // The installed layout first, then a build tree's.
-    constexpr std::string_view installed = "../share/emoji";
-    if (at + installed.size() + 1 + locale.size() + 6 > sizeof path)
-      return false;
-    const std::size_t exeDir = at;
-    std::memcpy(path + at, installed.data(), installed.size());
-    path[at + installed.size()] = '\0';
-    if (open(locale, language, path))
-      return true;
-    path[exeDir] = '\0';
-    return open(locale, language, std::strcat(path, "share/emoji"));
-  }
-  path[at++] = '/';
-  std::memcpy(path + at, locale.data(), locale.size());
-  std::memcpy(path + at + locale.size(), ".lang", 6);
+namespace {
+
+// Opens and checks the data file of the locale in the directory that the first `at` bytes of path
+// (PATH_MAX of them) name, followed by subdir.
+bool openIn(char *path, std::size_t at, std::string_view subdir, std::string_view locale,
+            Language &language) {
+  if (at + subdir.size() + locale.size() + 6 > 4096)
+    return false;
+  std::memcpy(path + at, subdir.data(), subdir.size());
+  std::memcpy(path + at + subdir.size(), locale.data(), locale.size());
+  std::memcpy(path + at + subdir.size() + locale.size(), ".lang", 6);
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -209,6 +190,30 @@ bool open(std::string_view locale, Language &language, const char *dir) {
     return true;
   munmap(map, static_cast<std::size_t>(info.st_size));
   return false;
+}
+
+} // namespace
+
+bool open(std::string_view locale, Language &language, const char *dir) {
+  // Off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).
+  static char path[4096];
+  if (dir) {
+    const std::size_t at = std::strlen(dir);
+    if (at + 1 > sizeof path)
+      return false;
+    std::memcpy(path, dir, at);
+    path[at] = '/';
+    return openIn(path, at + 1, "", locale, language);
+  }
+  const ssize_t got = readlink("/proc/self/exe", path, sizeof path);
+  if (got <= 0 || static_cast<std::size_t>(got) >= sizeof path)
+    return false;
+  std::size_t at = static_cast<std::size_t>(got);
+  while (at > 0 && path[at - 1] != '/')
+    --at;
+  // The installed layout first, then a build tree's.
+  return openIn(path, at, "../share/emoji/", locale, language) ||
+         openIn(path, at, "share/emoji/", locale, language);
 }
 
 std::string_view name(Languages &languages, std::size_t i) {

@@ -77,7 +77,7 @@ void writeFile(std::string_view name, std::string_view content) {
     }
   char pid[24] = ".", *end = putDecimal(pid + 1, static_cast<std::size_t>(getpid()));
   *end++ = '.';
-  char temporary[sizeof path];
+  static char temporary[sizeof path]; // off the stack, which may be 16 KiB (ulimit -s 16)
   std::strcpy(temporary, fileIn({pid, static_cast<std::size_t>(end - pid)}, name));
   const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0)

@@ -289,6 +289,8 @@ class SmallStack(unittest.TestCase):
             (["emoji", "-demojize", "\U0001F604"], None),
             (["emoji", "-demojize"], run(["emoji", "-emojize"], input=text)[1]),
             (["emoji", "-search", "happy"], None), (["emoji", "-search"], None), (["emoji", "-search", "a"], None),
+            (["emoji", "-tone=3", "-search", "thumbs"], None), (["emoji", "-lang=de", "-search", "hund"], None),
+            (["emoji", "-tone=2", "-emojize", ":+1:"], None),
             # No terminal in a session of its own: the picker's refusal.
             (["emoji", "-pick"], None),
         ]
