@@ -18,15 +18,24 @@ _emoji() {
   local names
   names=$("$command" -completion-list "" 2>/dev/null)
   local IFS=$' \t\n'
-  if [[ $word == -tone=* ]]; then
+  if [[ $word == -lang=* ]]; then
+    # The installed languages: the data files beside the executable's bin/ (or, in a build tree,
+    # beside the executable), and English.
+    local exe dir file langs=en
+    exe=$(type -P "$command") && exe=$(readlink -f "$exe") && dir=${exe%/*}
+    for file in "$dir"/../share/emoji/*.lang "$dir"/share/emoji/*.lang; do
+      [[ -f $file ]] && file=${file##*/} && langs+=" ${file%.lang}"
+    done
+    COMPREPLY=($(compgen -P -lang= -W "$langs" -- "${word:6}"))
+  elif [[ $word == -tone=* ]]; then
     COMPREPLY=($(compgen -P -tone= -W "0 1 2 3 4 5 none light medium-light medium medium-dark dark" -- "${word:6}"))
   elif [[ $word == :* ]]; then
     # A key typed from its colon is completed whole, closing colon and all.
     COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -tone=" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -tone= -lang=" -- "$word"))
   fi
-  # -tone= alone is completed without a space, so that its value follows.
+  # -tone= and -lang= alone are completed without a space, so that a value follows.
   [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
 
   # Only the first word can ask for the version.

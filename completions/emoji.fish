@@ -24,4 +24,16 @@ complete -c emoji -n 'not string match -q -- "-tone=*" (commandline -ct)' -a -to
 complete -c emoji -n 'string match -q -- "-tone=*" (commandline -ct)' \
     -a '-tone=0 -tone=1 -tone=2 -tone=3 -tone=4 -tone=5 -tone=none -tone=light -tone=medium-light
         -tone=medium -tone=medium-dark -tone=dark'
+# The installed languages: the data files beside the executable's bin/ (or, in a build tree, beside
+# the executable), and English.
+function __emoji_languages
+    set -l exe (command -s (commandline -opc)[1]; or echo (commandline -opc)[1])
+    set -l dir (path dirname (path resolve $exe))
+    for file in $dir/../share/emoji/*.lang $dir/share/emoji/*.lang
+        echo -lang=(path change-extension '' (path basename $file))
+    end
+    echo -lang=en
+end
+complete -c emoji -n 'not string match -q -- "-lang=*" (commandline -ct)' -a -lang= -d 'language to search in beside English'
+complete -c emoji -n 'string match -q -- "-lang=*" (commandline -ct)' -a '(__emoji_languages)'
 complete -c emoji -n __fish_is_first_arg -o version -l version -d 'print the version (first word only)'

@@ -6,6 +6,7 @@ Usage: blackbox.py EMOJI [EMULATOR ARGS...]   (an emulator such as qemu-arm runs
 import os
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -300,6 +301,70 @@ class SmallStack(unittest.TestCase):
                 expected = run(argv, start_new_session=True, **kw)
                 for _ in range(20):
                     self.assertEqual(self.small(argv, start_new_session=True, **kw), expected)
+
+
+class Languages(unittest.TestCase):
+    """The language data files where an installed tool finds them: a copied bin/emoji and
+    share/emoji/, damaged in each way a file can be."""
+
+    def setUp(self):
+        self.root = tempfile.TemporaryDirectory()
+        self.exe = os.path.join(self.root.name, "bin", "emoji")
+        self.data = os.path.join(self.root.name, "share", "emoji")
+        os.makedirs(os.path.dirname(self.exe))
+        os.makedirs(self.data)
+        shutil.copy(EMOJI, self.exe)
+        self.good = open(os.path.join(os.path.dirname(EMOJI), "share", "emoji", "de.lang"), "rb").read()
+        self.put(self.good)
+
+    def tearDown(self):
+        self.root.cleanup()
+
+    def put(self, data):
+        path = os.path.join(self.data, "de.lang")
+        if os.path.isdir(path):
+            os.rmdir(path)
+        open(path, "wb").write(data)
+
+    def run_copy(self, argv, env, exe=None):
+        exe = exe or self.exe
+        line = EMULATOR + ["-0", argv[0], exe] + argv[1:] if EMULATOR else argv
+        p = subprocess.run(line, executable=None if EMULATOR else exe, env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_found_beside_bin_also_through_a_link(self):
+        german = {"LANG": "de_DE.UTF-8"}
+        status, out, err = self.run_copy(["emoji", "-search", "herz"], german)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.split(b"\n")[0], "\u2764\ufe0f :heart: rotes Herz".encode())
+        if not EMULATOR:  # qemu-user gives the link's path for /proc/self/exe
+            link = os.path.join(self.root.name, "emoji-link")
+            os.symlink(self.exe, link)
+            self.assertEqual(self.run_copy(["emoji", "-search", "herz"], german, link), (status, out, err))
+
+    def test_a_damaged_file_is_as_if_absent(self):
+        english = self.run_copy(["emoji", "-search", "herz"], {})
+        size = len(self.good)
+        flipped = bytearray(self.good)
+        flipped[size // 2] ^= 0x20
+        damaged = {
+            "empty": b"",
+            "truncated": self.good[: size // 2],
+            "cut by 8 bytes": self.good[:-8],
+            "oversized": self.good + bytes(5 << 20),
+            "one bit changed": bytes(flipped),
+            "another format": b"EMOJILNG" + bytes(size - 8),
+        }
+        for name, data in damaged.items():
+            with self.subTest(file=name):
+                self.put(data)
+                self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
+                self.assertEqual(self.run_copy(["emoji", "-search", "herz", "-lang=de"], {}),
+                                 (2, b"", b"emoji: -lang=de: no language data for de\n"))
+        os.remove(os.path.join(self.data, "de.lang"))
+        os.mkdir(os.path.join(self.data, "de.lang"))
+        self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
 
 
 if __name__ == "__main__":

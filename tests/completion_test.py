@@ -36,13 +36,18 @@ CASES = [
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
     ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy",
-                               "-tone=", "-version", "--version"])),
+                               "-tone=", "-lang=", "-version", "--version"])),
     ("emoji smile -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick",
-                                     "-copy", "-tone="])),
+                                     "-copy", "-tone=", "-lang="])),
     # -tone= and its values, words of its own.
     ("emoji -tone=", {"-tone=" + v for v in "0 1 2 3 4 5 none light medium-light medium medium-dark dark".split()}),
     ("emoji smile -tone=medium", {"-tone=medium", "-tone=medium-light", "-tone=medium-dark"}),
     ("emoji -tone=x", set()),
+    # -lang= and the installed languages.
+    ("emoji -lang=d", {"-lang=da", "-lang=de", "-lang=de_CH", "-lang=dsb"}),
+    ("emoji -search herz -lang=zh", {"-lang=zh", "-lang=zh_Hant", "-lang=zh_Hant_HK"}),
+    ("emoji -lang=e", {"-lang=el", "-lang=en", "-lang=es", "-lang=es_419", "-lang=es_MX", "-lang=es_US",
+                       "-lang=et", "-lang=eu"}),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
@@ -107,7 +112,8 @@ class Completion(unittest.TestCase):
                 # after them (a suffix), so they are bare names.
                 colon = ":" if line.split(" ")[-1].startswith(":") else ""
                 # Likewise a typed -tone= stays in front of its values.
-                tone = "-tone=" if line.split(" ")[-1].startswith("-tone=") else ""
+                last = line.split(" ")[-1]
+                tone = last[:6] if last.startswith(("-tone=", "-lang=")) else ""
                 self.assertEqual({tone + colon + m + colon for m in matches}, expected)
         self.assertIn("buffer:emoji :smiling_imp: \n", blocks[-1])
 
