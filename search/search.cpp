@@ -140,8 +140,9 @@ void nameTone(TonedSearch &search, ToneWord word) {
     search.afterMedium = false;
     return;
   }
-  search.afterMedium = word == medium;
-  if (search.toneCount < 2)
+  const bool kept = search.toneCount < 2;
+  search.afterMedium = word == medium && kept;
+  if (kept)
     search.tones[search.toneCount++] = word == light ? 1 : word == medium ? 3 : 5;
 }
 
@@ -173,10 +174,12 @@ void addArgument(TonedSearch &search, std::string_view argument) {
     if (blankable)
       for (std::size_t i = 0; i < raw.size(); ++i)
         rest[raw.data() - argument.data() + i] = ' ';
-    if (word == skinOrTone)
+    if (word == skinOrTone) {
       search.toneWords = true;
-    else
+      search.afterMedium = false;
+    } else {
       nameTone(search, word);
+    }
   });
   // Until a word names a tone, both searches are the same.
   if (blanked && !search.named) {

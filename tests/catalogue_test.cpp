@@ -297,6 +297,10 @@ TEST(Search, Tones) {
   EXPECT_EQ(firstOf(tonedSearched({"handshake light skin tone dark skin tone"}), 1),
             Lines{"\U0001FAF1\U0001F3FB\u200D\U0001FAF2\U0001F3FF handshake: light skin tone, dark "
                   "skin tone"});
+  EXPECT_EQ(
+      firstOf(tonedSearched({"handshake medium skin tone, dark skin tone"}), 1),
+      Lines{"\U0001FAF1\U0001F3FD\u200D\U0001FAF2\U0001F3FF handshake: medium skin tone, dark "
+            "skin tone"});
   EXPECT_EQ(firstOf(tonedSearched({"kiss", "medium", "light", "skin", "tone"}), 1),
             Lines{"\U0001F48F\U0001F3FC kiss: medium-light skin tone"});
   // "skin tone" with no tone named: all five forms of each emoji, first.
