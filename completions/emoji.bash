@@ -33,7 +33,7 @@ _emoji() {
     # A key typed from its colon is completed whole, closing colon and all.
     COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -tone= -lang=" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -inline -tone= -lang=" -- "$word"))
   fi
   # -tone= and -lang= alone are completed without a space, so that a value follows.
   [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null

@@ -20,6 +20,7 @@ complete -c emoji -o demojize -d 'turn the emoji in a text into shortcodes'
 complete -c emoji -o search -d 'find emoji by meaning, name or the emoji itself'
 complete -c emoji -o pick -d 'pick an emoji interactively in the terminal'
 complete -c emoji -o copy -d 'with -pick, also copy the emoji to the terminal clipboard'
+complete -c emoji -o inline -d 'with -pick, draw below the cursor, not on the whole screen'
 complete -c emoji -n 'not string match -q -- "-tone=*" (commandline -ct)' -a -tone= -d 'skin tone: 0-5, none, light, ..., dark'
 complete -c emoji -n 'string match -q -- "-tone=*" (commandline -ct)' \
     -a '-tone=0 -tone=1 -tone=2 -tone=3 -tone=4 -tone=5 -tone=none -tone=light -tone=medium-light

@@ -36,9 +36,9 @@ CASES = [
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
     ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy",
-                               "-tone=", "-lang=", "-version", "--version"])),
+                               "-inline", "-tone=", "-lang=", "-version", "--version"])),
     ("emoji smile -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick",
-                                     "-copy", "-tone=", "-lang="])),
+                                     "-copy", "-inline", "-tone=", "-lang="])),
     # -tone= and its values, words of its own.
     ("emoji -tone=", {"-tone=" + v for v in "0 1 2 3 4 5 none light medium-light medium medium-dark dark".split()}),
     ("emoji smile -tone=medium", {"-tone=medium", "-tone=medium-light", "-tone=medium-dark"}),

@@ -151,6 +151,11 @@ def selected_row(pane):
 
 
 class Picker(unittest.TestCase):
+    def pane_folder(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        return folder.name
+
     def pane(self, **size):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
@@ -332,6 +337,13 @@ class Picker(unittest.TestCase):
         self.assertTrue(lines[6].startswith(" 😀"), screen)
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
+        # With a query, a recent pick comes first within its tier: 🥺 before the other faces.
+        self.assertNotEqual(first("face")[0], "🥺")
+        for query in ("pleading", "face"):
+            screen = pane.run("-pick", query)
+            pane.keys("Enter")
+            self.assertEqual(pane.result(), ("🥺\n", 0))
+        self.assertTrue(screen.split("\n")[2].startswith(" 🥺"), screen)
 
     def test_state_file_under_two_pickers_and_damage(self):
         pane = self.pane()
@@ -429,6 +441,12 @@ class Picker(unittest.TestCase):
         self.assertTrue(screen.split("\n")[3].startswith(" 👍🏼"), screen)
         pane.keys("Escape")
         self.assertEqual(pane.result(), ("", 1))
+        # -tone= holds over the saved tone, and is saved at the pick in turn.
+        for option, emoji, saved in (("-tone=0", "👍", "0\n"), ("-tone=dark", "👍🏿", "5\n")):
+            pane.run("-pick", option, "+1")
+            pane.keys("Enter")
+            self.assertEqual(pane.result(), (emoji + "\n", 0))
+            self.assertEqual(read(os.path.join(pane.state, "tone")), saved)
 
     def test_inline_drawing_is_erased(self):
         pane = self.pane(height=20)
@@ -447,6 +465,28 @@ class Picker(unittest.TestCase):
         screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
         self.assertNotIn("party popper", screen)
         self.assertEqual(screen.split("\n")[:4], before.split("\n")[:4])
+
+    def test_the_readmes_bash_binding_keeps_the_users_variables(self):
+        readme = read(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")).split("\n")
+        start = readme.index("# bash, in ~/.bashrc") + 1
+        binding = os.path.join(self.pane_folder(), "binding.bash")
+        with open(binding, "w") as f:
+            f.write("\n".join(readme[start:start + 2]) + "\n")
+        pane = self.pane(height=20)
+        pane.shell("PATH=%s:$PATH; . %s; e=mine" % (shlex.quote(os.path.dirname(EMOJI)), shlex.quote(binding)))
+        pane.keys("-l", "echo at")
+        pane.keys("Left", "Left", "M-e")
+        pane.wait_for(lambda s: "/1914" in s, "the inline picker")
+        pane.keys("-l", "party")
+        pane.wait_for(lambda s: "> party" in s, "the query")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: "/1914" not in s and "echo 🎉at" in s, "the pick in the line")
+        out = os.path.join(pane.folder, "line")
+        pane.keys("End")
+        pane.keys("-l", " >%s; echo \"$e\" >>%s" % (out, out))
+        pane.keys("Enter")
+        pane.wait_for(lambda s: os.path.exists(out) and read(out).count("\n") == 2, "the line run")
+        self.assertEqual(read(out), "🎉at\nmine\n")
 
     def test_inline_inside_vim_leaves_its_screen(self):
         pane = self.pane(height=20)
