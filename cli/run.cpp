@@ -288,6 +288,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   case Mode::search:
     return searchFor(argc, argv, tone, languages, out);
   case Mode::pick:
+    picking.languages = &languages;
     return pickFrom(argc, argv, picking, out, err);
   case Mode::lookup:
     break;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lang/language.h"
 #include "output/output.h"
 
 struct PickOptions {
@@ -9,6 +10,9 @@ struct PickOptions {
   bool copy = false;      // also to the terminal's clipboard (OSC 52)
   bool inlineArea = false;
   int tone = -1; // 0 to 5; -1: the tone saved at the last pick
+  // The user's languages beside English, for their words and names (lang/language.h); null or
+  // none: English only.
+  lang::Languages *languages = nullptr;
 };
 
 // The interactive picker, on the terminal the process belongs to (/dev/tty), so that standard
