@@ -1,11 +1,15 @@
 #include "run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "codemap/codemap.h"
 #include "filter/filter.h"
+#include "filter/pieces.h"
 #include "lang/locale.h"
 #include "picker/picker.h"
 #include "search/search.h"
@@ -88,8 +92,13 @@ template <class State>
       }
     feed(state, "\n", sink);
   } else {
+    struct stat status;
+    const bool regular = in.file >= 0 && fstat(in.file, &status) == 0 && S_ISREG(status.st_mode);
+    // A big file goes on several threads up to its last newline; the rest streams on.
+    if (regular && !convertInPieces(state, in.file, std::getenv("EMOJI_THREADS"), out))
+      return flushed(out, 1);
     while (!sink.failed) {
-      if (sink.size > 0 && in.wouldWait && in.wouldWait(in.context))
+      if (sink.size > 0 && !regular && in.wouldWait && in.wouldWait(in.context))
         flush(sink);
       const long size = in.read(in.context, inputBlock, blockSize);
       if (size <= 0) {

@@ -13,6 +13,9 @@ struct Input {
   // read, so that a filter between two programs passes each piece on as it comes.
   bool (*wouldWait)(void *context) = nullptr;
   void *context = nullptr;
+  // The file descriptor read, when there is one (-1: none): a regular file never waits, and a big
+  // one is converted on several threads.
+  int file = -1;
 };
 
 // One run of the tool over an argument vector (element 0 is the invocation name), writing through

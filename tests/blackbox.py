@@ -367,6 +367,27 @@ class Languages(unittest.TestCase):
         self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
 
 
+class Threads(unittest.TestCase):
+    def test_a_big_file_gives_on_threads_what_it_gives_on_one(self):
+        # Some MiB of lines, a long one among them, and a last line without a newline; read from an
+        # offset inside the file, as a shell leaves it after an earlier reader.
+        line = ":smile: 10:30 \U0001F44D\U0001F3FD \u2708\uFE0F \U0001F469\u200D\n".encode()
+        text = line * 50000 + ":tada:\U0001F604 ".encode() * 200000 + b"\n" + line * 50000 + b"end :+1"
+        with tempfile.TemporaryFile() as big:
+            big.write(text)
+            for option in ("-emojize", "-demojize"):
+                outputs = set()
+                for threads in ("1", "4", "", "x"):
+                    with self.subTest(option=option, threads=threads):
+                        big.seek(3)
+                        env = dict(os.environ, EMOJI_THREADS=threads)
+                        status, out, err = run(["emoji", option], stdin=big, env=env)
+                        self.assertEqual((status, err), (0, b""))
+                        outputs.add(out)
+                self.assertEqual(len(outputs), 1)
+                self.assertEqual(outputs.pop(), run(["emoji", option], input=text[3:])[1])
+
+
 if __name__ == "__main__":
     EMOJI = os.path.abspath(sys.argv[1])
     EMULATOR = sys.argv[2:]

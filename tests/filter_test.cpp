@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "filter/filter.h"
+#include "filter/pieces.h"
 #include "filter/vector.h"
 #include "reference.h"
 
@@ -275,6 +278,55 @@ TEST_P(EveryPath, ATextCutAtNewlinesConvertsAsTheWholeDoes) {
     EXPECT_EQ(demojizedLines, reference::demojize(*whole));
     EXPECT_EQ(filtered<Demojizer>({*whole}).bytes, reference::demojize(*whole));
   }
+}
+
+bool gather(void *context, std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces)
+    static_cast<std::string *>(context)->append(piece);
+  return true;
+}
+
+// What the tool does with a file: the pieces on threads, then the rest as a stream.
+template <class Filter> std::string fromFile(int file, const char *threads) {
+  std::string written;
+  const Drain drain{gather, &written};
+  Output out{&drain};
+  EXPECT_TRUE(convertInPieces(Filter{}, file, threads, out));
+  std::string rest;
+  char block[4096];
+  for (ssize_t got; (got = read(file, block, sizeof block)) > 0;)
+    rest.append(block, static_cast<std::size_t>(got));
+  flush(out);
+  return written + whole<Filter>(rest);
+}
+
+// A file of some MiB, read from an offset inside it: pieces cut at newlines, a line longer than a
+// piece, and a last line without a newline, on a few threads, give what one stream gives.
+TEST(Filters, ABigFileConvertsOnThreadsAsOneStreamDoes) {
+  const std::string lines = corpus(), emojized = reference::emojize(lines);
+  std::string text = "\U0001F604:smile:", longLine;
+  while (longLine.size() < (1536u << 10))
+    longLine += ":smile:\U0001F44D\u200D";
+  while (text.size() < (5u << 20))
+    text += lines + emojized + (text.size() < (2u << 20) ? longLine : "") + "\n";
+  text += lines.substr(0, 1000);
+  std::FILE *file = std::tmpfile();
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+  std::fflush(file);
+  const int fd = fileno(file);
+  for (std::size_t start : {0, 4}) {
+    const std::string emojized = reference::emojize(text.substr(start)),
+                      demojized = reference::demojize(text.substr(start));
+    for (const char *threads : std::initializer_list<const char *>{"1", "2", "7", nullptr}) {
+      const char *label = threads ? threads : "default";
+      lseek(fd, static_cast<off_t>(start), SEEK_SET);
+      EXPECT_EQ(fromFile<Emojizer>(fd, threads), emojized) << label << " " << start;
+      lseek(fd, static_cast<off_t>(start), SEEK_SET);
+      EXPECT_EQ(fromFile<Demojizer>(fd, threads), demojized) << label << " " << start;
+    }
+  }
+  std::fclose(file);
 }
 
 TEST(Filters, RoundTripGivesTheFirstKeyOfEachValue) {

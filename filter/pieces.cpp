@@ -1,0 +1,248 @@
+#include "pieces.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// A piece is about a window long; a thread maps a window of its piece at a time.
+constexpr std::size_t window = 1 << 20;
+// Below this, threads would not pay for themselves.
+constexpr off_t minimumSize = 4 << 20;
+// A piece's output held while it waits for its turn: enough for most pieces, so a thread seldom
+// waits before its piece is done.
+constexpr std::size_t heldSize = 2 << 20;
+constexpr std::size_t blockSize = 64 << 10;
+
+// The threads wait on futexes of their own rather than on pthread's mutexes, condition variables
+// and joins: those bring in musl's clock_gettime, which keeps a pointer to code in writable memory.
+// FUTEX_WAIT and FUTEX_WAKE, with FUTEX_PRIVATE_FLAG.
+constexpr int FUTEX_WAIT_PRIVATE = 128, FUTEX_WAKE_PRIVATE = 129;
+long futex(int *word, int operation, int value) {
+  return syscall(SYS_futex, word, operation, value, nullptr, nullptr, 0);
+}
+int load(const int &word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }
+// Waits while the word holds `value`.
+void waitWhile(int &word, int value) {
+  while (load(word) == value)
+    futex(&word, FUTEX_WAIT_PRIVATE, value);
+}
+void store(int &word, int value) {
+  __atomic_store_n(&word, value, __ATOMIC_RELEASE);
+  futex(&word, FUTEX_WAKE_PRIVATE, INT_MAX);
+}
+
+// 0 free, 1 held, 2 held with a thread waiting for it.
+struct Lock {
+  int state = 0;
+  void take() {
+    int seen = 0;
+    if (__atomic_compare_exchange_n(&state, &seen, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+      return;
+    if (seen != 2)
+      seen = __atomic_exchange_n(&state, 2, __ATOMIC_ACQUIRE);
+    while (seen != 0) {
+      futex(&state, FUTEX_WAIT_PRIVATE, 2);
+      seen = __atomic_exchange_n(&state, 2, __ATOMIC_ACQUIRE);
+    }
+  }
+  void give() {
+    if (__atomic_exchange_n(&state, 0, __ATOMIC_RELEASE) == 2)
+      futex(&state, FUTEX_WAKE_PRIVATE, 1);
+  }
+};
+
+struct Shared {
+  int file = -1;
+  Output *out = nullptr;
+  off_t end = 0;  // past the last newline: the pieces stop there
+  off_t next = 0; // where the next piece begins
+  Lock lock;      // over end, next and handedOut
+  int handedOut = 0;
+  int written = 0; // pieces written: the next one's turn
+  int failed = 0;  // a piece could not be read or written: the others stop
+  int running = 0; // threads not yet done
+};
+
+// Where the last newline in [from, to) is, read through `buffer` (room for a window) from the end
+// in steps that grow from a page (backward), or from the start a window at a time; -1 when there
+// is none, -2 when the file could not be read.
+off_t newlineIn(int file, off_t from, off_t to, bool backward, char *buffer) {
+  for (std::size_t step = backward ? 4096 : window; from < to; step = std::min(step * 4, window)) {
+    const std::size_t size = static_cast<std::size_t>(std::min<off_t>(step, to - from));
+    const off_t at = backward ? to - static_cast<off_t>(size) : from;
+    if (pread(file, buffer, size, at) != static_cast<ssize_t>(size))
+      return -2;
+    const void *found = backward ? memrchr(buffer, '\n', size) : std::memchr(buffer, '\n', size);
+    if (found)
+      return at + (static_cast<const char *>(found) - buffer);
+    (backward ? to : from) = backward ? at : at + static_cast<off_t>(size);
+  }
+  return -1;
+}
+
+// One thread's piece of the work: its output, held until the pieces before it are written.
+template <class State> struct Worker {
+  Shared *shared;
+  const State *initial;
+  int piece = 0;
+  bool myTurn = false;
+  char *held = nullptr;
+  char *input = nullptr;
+};
+
+bool writeOut(Shared &shared, std::string_view bytes) {
+  put(*shared.out, bytes);
+  return flush(*shared.out);
+}
+
+template <class State> bool waitForTurn(Worker<State> &w) {
+  Shared &shared = *w.shared;
+  for (int seen; (seen = load(shared.written)) != w.piece;)
+    waitWhile(shared.written, seen);
+  w.myTurn = true;
+  return !load(shared.failed);
+}
+
+// The piece's output gathers in the sink's buffer, which holds more than most pieces give: it is
+// drained at the piece's end, or when it is full, once the pieces before are written.
+template <class State> bool drainPiece(void *context, std::string_view bytes) {
+  Worker<State> &w = *static_cast<Worker<State> *>(context);
+  return (w.myTurn || waitForTurn(w)) && writeOut(*w.shared, bytes);
+}
+
+template <class State> void *work(void *context) {
+  Worker<State> &w = *static_cast<Worker<State> *>(context);
+  Shared &shared = *w.shared;
+  for (;;) {
+    shared.lock.take();
+    const off_t begin = shared.next;
+    off_t cut = shared.end;
+    if (!shared.failed && begin < shared.end && shared.end - begin > static_cast<off_t>(window)) {
+      // After the last newline of the window, or the first after it for a longer line.
+      off_t newline = newlineIn(shared.file, begin, begin + window, true, w.input);
+      if (newline == -1)
+        newline = newlineIn(shared.file, begin + window, shared.end, false, w.input);
+      if (newline == -2)
+        store(shared.failed, 1);
+      cut = newline < 0 ? shared.end : newline + 1;
+    }
+    const bool done = load(shared.failed) || begin >= shared.end;
+    if (!done) {
+      shared.next = cut;
+      w.piece = shared.handedOut++;
+    }
+    shared.lock.give();
+    if (done) {
+      // Nothing of the shared state is touched after this.
+      __atomic_fetch_sub(&shared.running, 1, __ATOMIC_RELEASE);
+      futex(&shared.running, FUTEX_WAKE_PRIVATE, 1);
+      return nullptr;
+    }
+
+    w.myTurn = false;
+    State state = *w.initial;
+    Sink sink{w.held, heldSize, drainPiece<State>, &w};
+    bool ok = true;
+    for (off_t at = begin; at < cut && ok; at += static_cast<off_t>(window)) {
+      const std::size_t size = static_cast<std::size_t>(std::min<off_t>(window, cut - at));
+      ok = pread(shared.file, w.input, size, at) == static_cast<ssize_t>(size);
+      if (ok)
+        feed(state, {w.input, size}, sink);
+    }
+    finish(state, sink);
+    // Its turn comes even when a piece before failed, so that every thread goes on to the end.
+    ok = (w.myTurn || waitForTurn(w)) && ok && flush(sink);
+    if (!ok)
+      __atomic_store_n(&shared.failed, 1, __ATOMIC_RELEASE);
+    store(shared.written, w.piece + 1);
+  }
+}
+
+// How many threads: the setting where it is a number from 1 up, else the processors this process
+// may run on.
+unsigned threadCount(const char *setting) {
+  if (setting && *setting) {
+    unsigned n = 0;
+    for (const char *c = setting; n <= 1024; ++c) {
+      if (*c == '\0' && n > 0)
+        return n;
+      if (*c < '0' || *c > '9')
+        break;
+      n = n * 10 + static_cast<unsigned>(*c - '0');
+    }
+  }
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return 1;
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+} // namespace
+
+template <class State>
+bool convertInPieces(const State &initial, int file, const char *setting, Output &out) {
+  struct stat status;
+  const off_t start = lseek(file, 0, SEEK_CUR);
+  if (start < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size - start < minimumSize)
+    return true;
+  unsigned threads = threadCount(setting);
+  if (threads < 2)
+    return true;
+  // No more threads than pieces.
+  constexpr unsigned most = 256;
+  const off_t pieces = (status.st_size - start) / static_cast<off_t>(window) + 1;
+  threads = static_cast<unsigned>(std::min({off_t{threads}, off_t{most}, pieces}));
+  // The threads' memory, mapped rather than on the stack, and touched as needed: for each its
+  // input window and the output of its piece.
+  const std::size_t each = heldSize + sinkSlack + window;
+  const std::size_t size = sizeof(Worker<State>) * most + each * threads;
+  void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED)
+    return true;
+  auto *workers = static_cast<Worker<State> *>(memory);
+  char *buffers = reinterpret_cast<char *>(workers + most);
+  const off_t lastNewline = newlineIn(file, start, status.st_size, true, buffers);
+  Shared shared;
+  shared.file = file;
+  shared.out = &out;
+  shared.end = lastNewline + 1;
+  shared.next = start;
+  for (unsigned i = 0; i < threads && lastNewline >= 0; ++i) {
+    char *mine = buffers + i * each;
+    workers[i] = {&shared, &initial, 0, false, mine, mine + heldSize + sinkSlack};
+  }
+  // This thread works too; a thread that cannot be started leaves its share to the others.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  shared.running = 1;
+  for (unsigned i = 1; i < threads && lastNewline >= 0; ++i) {
+    __atomic_fetch_add(&shared.running, 1, __ATOMIC_RELAXED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, work<State>, &workers[i]) != 0) {
+      __atomic_fetch_sub(&shared.running, 1, __ATOMIC_RELAXED);
+      break;
+    }
+  }
+  if (lastNewline >= 0)
+    work<State>(&workers[0]);
+  for (int left; (left = load(shared.running)) != 0;)
+    futex(&shared.running, FUTEX_WAIT_PRIVATE, left);
+  munmap(memory, size);
+  if (lastNewline >= 0)
+    lseek(file, shared.next, SEEK_SET);
+  return !shared.failed && lastNewline != -2;
+}
+
+template bool convertInPieces(const Emojizer &, int, const char *, Output &);
+template bool convertInPieces(const Demojizer &, int, const char *, Output &);
