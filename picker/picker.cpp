@@ -119,9 +119,8 @@ std::size_t page() { return listRows(terminal.rows); }
 
 bool draw() {
   keepInView(model, page());
-  const std::string_view origin = terminal.inlineArea ? "\x1b"
-                                                        "8\n\r"
-                                                      : "\x1b[H";
+  // Inline: back to the saved cursor, then down a row without scrolling, to column 1.
+  const std::string_view origin = terminal.inlineArea ? "\x1b\x38\x1b[B\r" : "\x1b[H";
   return writeTerminal(terminal, {frame, drawFrame(model, resultCount, terminal.width,
                                                    terminal.rows, origin, frame)});
 }

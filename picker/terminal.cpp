@@ -32,8 +32,8 @@ void setMask(int how, const std::uint64_t *mask, std::uint64_t *old) {
 }
 
 // Every signal that can be blocked is, and read from this descriptor, so that it arrives in the
-// wait like a key, and no handler runs between other code. A fault's signals stay as they are: a
-// fault blocked would end the process all the same.
+// wait like a key, and no handler runs between other code. A fault's signals are not blocked (a
+// fault blocked would end the process all the same): a handler takes those.
 constexpr std::uint64_t caught =
     ~(bit(SIGKILL) | bit(SIGSTOP) | bit(SIGSEGV) | bit(SIGBUS) | bit(SIGFPE) | bit(SIGILL));
 int signals = -1;
@@ -60,6 +60,8 @@ bool raw(const Terminal &terminal) {
 // scroll where the window has too few, and then the cursor goes back up and is saved (DECSC);
 // where it is on the screen is asked for (DSR), for the mouse.
 bool take(Terminal &terminal, bool makeRows) {
+  if (makeRows)
+    terminal.made = 0;
   readSize(terminal);
   if (!raw(terminal))
     return false;
@@ -74,6 +76,7 @@ bool take(Terminal &terminal, bool makeRows) {
               "7\x1b[6n",
               7);
   at += 7;
+  terminal.made = terminal.rows;
   for (std::size_t i = 0; i < terminal.rows; ++i)
     if (!writeTerminal(terminal, "\n"))
       return false;
@@ -88,8 +91,9 @@ bool give(const Terminal &terminal, unsigned long request) {
     wrote = writeTerminal(terminal, "\x1b"
                                     "8") &&
             wrote;
-    for (std::size_t i = 0; i < terminal.rows; ++i)
-      wrote = writeTerminal(terminal, "\n\r\x1b[2K") && wrote;
+    // Down without scrolling, should the window have shrunk since.
+    for (std::size_t i = 0; i < terminal.made; ++i)
+      wrote = writeTerminal(terminal, "\x1b[B\r\x1b[2K") && wrote;
     wrote = writeTerminal(terminal, "\x1b"
                                     "8") &&
             wrote;
@@ -99,8 +103,27 @@ bool give(const Terminal &terminal, unsigned long request) {
   return control(terminal.fd, request, &terminal.saved) && wrote;
 }
 
+// A fault's signal (or one sent as a fault's) cannot wait for the loop: its handler gives the
+// terminal back at once, then lets the signal's default action end the process.
+constexpr int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+Terminal *taken = nullptr;
+
+void onFault(int signal) {
+  give(*taken, TCSETSF);
+  kill(getpid(), signal);
+}
+
+void handleFaults(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int signal : faults)
+    sigaction(signal, &action, nullptr);
+}
+
 // Once the mask is back, a signal still pending acts as it would have without the picker.
 void release(Terminal &terminal) {
+  handleFaults(SIG_DFL);
   close(signals);
   setMask(SIG_SETMASK, &previousMask, nullptr);
   close(terminal.fd);
@@ -120,6 +143,8 @@ bool openTerminal(Terminal &terminal, bool inlineArea) {
     release(terminal);
     return false;
   }
+  taken = &terminal;
+  handleFaults(onFault);
   if (!take(terminal, true)) {
     closeTerminal(terminal, {});
     return false;
@@ -136,6 +161,7 @@ void readSize(Terminal &terminal) {
   if (terminal.inlineArea) {
     rows = rows * 2 / 5 < 6 ? 6 : rows * 2 / 5;
     rows = rows < terminal.height ? rows : terminal.height - 1;
+    rows = terminal.made > 0 && terminal.made < rows ? terminal.made : rows;
   }
   terminal.rows = rows > 0 ? rows : 1;
 }

@@ -15,11 +15,13 @@ struct Terminal {
   // was); otherwise on the alternate screen, whose rows are all the window's.
   bool inlineArea;
   std::size_t rows;
+  std::size_t made; // inline: the rows made below the cursor, which rows never exceeds
   // The signal that ended the wait with Event::ended.
   int signal;
 };
 
-// Opens /dev/tty, blocks every signal but the ones a fault raises, which `wait` then takes in,
+// Opens /dev/tty, blocks every signal but the ones a fault raises, which `wait` then takes in
+// (a fault's signal gives the terminal back in a handler and ends the process by that signal),
 // and takes the terminal: raw mode (keys come byte by byte, unechoed, Ctrl-C and CR included),
 // mouse reports (SGR), automatic margins off, and the alternate screen, or inline the rows below
 // the cursor, made by scrolling where the window has too few. False when there is no terminal or
@@ -27,7 +29,8 @@ struct Terminal {
 bool openTerminal(Terminal &terminal, bool inlineArea);
 
 // Reads the window's size into width, height and rows; 80 by 24 when the terminal does not tell.
-// Inline, rows are 40% of the height, at least 6, and fewer than the height.
+// Inline, rows are 40% of the height, at least 6, fewer than the height, and no more than were
+// made.
 void readSize(Terminal &terminal);
 
 // Writes all of `bytes`; false when the terminal would not take them.

@@ -184,7 +184,7 @@ class Picker(unittest.TestCase):
         # Keys give 1; a signal ends the picker as it would any process, so the shell sees 128+n.
         ways = [("Escape", 1), ("C-c", 1), ("C-g", 1)] + [
             (name, 128 + getattr(signal, name)) for name in ("SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1",
-                                                             "SIGALRM", "SIGPIPE")]
+                                                             "SIGALRM", "SIGPIPE", "SIGSEGV", "SIGBUS")]
         for way, status in ways:
             with self.subTest(way=way):
                 pane = self.pane()
@@ -460,6 +460,10 @@ class Picker(unittest.TestCase):
         self.assertEqual(lines[:4], before.split("\n")[:4])
         self.assertTrue(lines[at + 2].startswith(" 🎉"), screen)
         self.assertEqual(lines[at + 8:], [""] * len(lines[at + 8:]))
+        # A taller window gives the picker no more rows than it made, so nothing scrolls.
+        pane.tmux("resize-window", "-y", "30")
+        time.sleep(0.2)
+        self.assertEqual(pane.lines()[:4], before.split("\n")[:4])
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
         screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
