@@ -87,20 +87,24 @@ bool isAlpha(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return !(c >= '0' && c <= '9'); });
 }
 
+// Appends `piece` to the `size` bytes at `text`, after `separator` unless it is the first, where
+// the `room` bytes hold it: false where they do not.
+bool join(char *text, std::size_t &size, std::size_t room, char separator, std::string_view piece) {
+  if (size + (size > 0) + piece.size() > room)
+    return false;
+  if (size > 0)
+    text[size++] = separator;
+  std::memcpy(text + size, piece.data(), piece.size());
+  size += piece.size();
+  return true;
+}
+
 // A locale name being built: subtags joined by '_'.
 struct Name {
   char text[64];
   std::size_t size = 0;
   std::string_view view() const { return {text, size}; }
-  bool append(std::string_view subtag) {
-    if (size + (size > 0) + subtag.size() > sizeof text)
-      return false;
-    if (size > 0)
-      text[size++] = '_';
-    std::memcpy(text + size, subtag.data(), subtag.size());
-    size += subtag.size();
-    return true;
-  }
+  bool append(std::string_view subtag) { return join(text, size, sizeof text, '_', subtag); }
 };
 
 std::string_view stepFrom(std::string_view name) {
@@ -211,15 +215,8 @@ const char *valueOf(const char *entry, std::string_view name) {
 
 std::size_t fallbacks(std::string_view name, char *out, std::size_t room) {
   std::size_t size = 0;
-  forEachFallback(name, [&](std::string_view locale) {
-    if (size + (size > 0) + locale.size() > room)
-      return true;
-    if (size > 0)
-      out[size++] = ' ';
-    std::memcpy(out + size, locale.data(), locale.size());
-    size += locale.size();
-    return false;
-  });
+  forEachFallback(name,
+                  [&](std::string_view locale) { return !join(out, size, room, ' ', locale); });
   return size;
 }
 
