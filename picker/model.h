@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "keys.h"
+#include "lang/language.h"
 
 // What the picker holds between keys: the query and its cursor, the rows of the list (which
 // stay with the caller), which row is selected and which one is the first shown, the marked emoji
@@ -29,6 +30,8 @@ struct Model {
   std::uint16_t marks[markRoom];
   std::size_t markCount = 0;
   unsigned tone = 0;
+  // The user's languages beside English, for their words and names; null: English only.
+  lang::Languages *languages = nullptr;
 };
 
 enum class Step {

@@ -64,8 +64,14 @@ void recentFirst(const Search &search) {
   }
 }
 
+void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
+  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, meant);
+}
+
 void search() {
   Search search;
+  if (model.languages != nullptr && model.languages->count > 0)
+    search.moreWords = languageWords, search.moreContext = model.languages;
   // The query's words, as -search takes its arguments. Every word must match, so a word again
   // matches nothing new; once past the length of any key (the arguments joined may name one) it
   // is left out, so that a pasted "a a a ..." costs one word.
@@ -86,6 +92,9 @@ void search() {
       any = any || !w.empty();
       word = at + 1;
     }
+  // A language file that fails a check in use is as if absent from then on: the search again.
+  if (model.languages != nullptr && lang::failedInUse(*model.languages))
+    return ::search();
   if (any) {
     resultCount = results(search, hits);
     recentFirst(search);
@@ -265,6 +274,7 @@ int pick(const PickOptions &options, Output &out, Output &err) {
     return 2;
   }
   recent = readRecent();
+  model.languages = options.languages;
   model.tone = options.tone >= 0 ? static_cast<unsigned>(options.tone) : recent.tone;
   setQuery(model, options.query);
   search();

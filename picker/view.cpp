@@ -77,6 +77,14 @@ void putKeys(Writer &w, std::uint16_t emoji, bool space) {
   }
 }
 
+// The emoji's name in the user's first language that has one, else Unicode's.
+std::string_view nameOf(const Model &model, std::uint16_t emoji) {
+  const std::string_view own = model.languages != nullptr && model.languages->count > 0
+                                   ? lang::name(*model.languages, emoji)
+                                   : std::string_view{};
+  return own.empty() ? emojiName(emoji) : own;
+}
+
 void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
   put(w, "\r\n"sv);
   if (isHeader(row)) {
@@ -104,7 +112,7 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
     putKeys(w, row, false);
     if (!emojiKeys(row).empty())
       cut(w, " "sv);
-    cut(w, emojiName(row));
+    cut(w, nameOf(model, row));
   }
   if (selected)
     put(w, "\x1b[m"sv);

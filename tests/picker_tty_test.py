@@ -394,6 +394,13 @@ class Picker(unittest.TestCase):
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🤚\n", 0))
 
+    def test_in_the_users_language(self):
+        pane = self.pane()
+        screen = pane.run("-pick", "-lang=de", "herz")
+        self.assertRegex(screen.split("\n")[2], "^ ❤️ +:heart: rotes Herz", screen)
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("❤️\n", 0))
+
     def test_marks(self):
         pane = self.pane()
         pane.run("-pick", "party")
