@@ -150,6 +150,11 @@ def selected_row(pane):
     return None
 
 
+def mouse_modes(pane):
+    """Whether the pane reports the mouse, and in SGR's form: "11" while the picker runs."""
+    return pane.tmux("display", "-p", "#{mouse_standard_flag}#{mouse_sgr_flag}").strip()
+
+
 class Picker(unittest.TestCase):
     def pane_folder(self):
         folder = tempfile.TemporaryDirectory()
@@ -217,6 +222,7 @@ class Picker(unittest.TestCase):
                 # The shell's own screen, with its report and prompt, in its own modes.
                 pane.wait_for(lambda s: "Stopped" in s and "/1914" not in s, "the shell's report")
                 self.assertEqual(pane.stty("stopped"), before)
+                self.assertEqual(mouse_modes(pane), "00")
                 pane.keys("-l", "fg")
                 pane.keys("Enter")
                 pane.wait_for(lambda s: s.startswith("> thumbs") and "/1914" in s, "the picker redrawn")
@@ -415,15 +421,15 @@ class Picker(unittest.TestCase):
     def test_mouse(self):
         pane = self.pane()
         pane.run("-pick", "thumbs")
+        self.assertEqual(mouse_modes(pane), "11")
         # A click on the second row (screen row 4) selects it, a click on it picks it; the wheel.
         pane.bytes(b"\x1b[<0;10;4M\x1b[<0;10;4m")
         pane.wait_for(lambda s: "👎" in (selected_row(pane) or ""), "the clicked row selected")
         pane.bytes(b"\x1b[<65;10;4M\x1b[<64;10;4M\x1b[<64;10;4M\x1b[<65;10;4M")
         pane.bytes(b"\x1b[<0;10;4M")
         self.assertEqual(pane.result(), ("👎\n", 0))
-        # Reporting is off again: no report comes to the shell when tmux is asked for one.
-        self.assertNotIn("\x1b[?1000h", pane.tmux("display", "-p", "#{mouse_any_flag}"))
-        self.assertEqual(pane.tmux("display", "-p", "#{mouse_sgr_flag}#{mouse_standard_flag}").strip(), "00")
+        # Reporting is off again.
+        self.assertEqual(mouse_modes(pane), "00")
 
     def test_status_line_and_tone(self):
         pane = self.pane(width=120)
