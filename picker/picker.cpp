@@ -23,7 +23,7 @@ std::uint16_t hits[emojiCount];
 // With an empty query: the recent picks' header and rows, then each group's header and emoji.
 std::uint16_t rows[1 + recentRoom + groupCount + emojiCount];
 std::size_t resultCount = 0;
-char frame[frameRoom];
+char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
 // Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet).
 std::size_t areaTop = 0;
@@ -130,8 +130,13 @@ bool draw() {
   keepInView(model, page());
   // Inline: back to the saved cursor, then down a row without scrolling, to column 1.
   const std::string_view origin = terminal.inlineArea ? "\x1b\x38\x1b[B\r" : "\x1b[H";
-  return writeTerminal(terminal, {frame, drawFrame(model, resultCount, terminal.width,
-                                                   terminal.rows, origin, frame)});
+  // The screen's set-up, where there is one, goes in the same write as the frame.
+  const std::size_t before = terminal.pending.size();
+  std::memcpy(frame, terminal.pending.data(), before);
+  terminal.pending = {};
+  return writeTerminal(terminal,
+                       {frame, before + drawFrame(model, resultCount, terminal.width, terminal.rows,
+                                                  origin, frame + before)});
 }
 
 // A mouse report: a press of the first button on a row of the list selects or picks it, and the

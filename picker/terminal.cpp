@@ -66,9 +66,9 @@ bool take(Terminal &terminal, bool makeRows) {
   if (!raw(terminal))
     return false;
   if (!terminal.inlineArea)
-    return writeTerminal(terminal, screenOn);
+    return terminal.pending = screenOn, true;
   if (!makeRows)
-    return writeTerminal(terminal, modesOn);
+    return terminal.pending = modesOn, true;
   char bytes[32] = "\x1b[";
   char *at = putDecimal(bytes + 2, terminal.rows);
   std::memcpy(at,

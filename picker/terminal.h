@@ -18,6 +18,8 @@ struct Terminal {
   std::size_t made; // inline: the rows made below the cursor, which rows never exceeds
   // The signal that ended the wait with Event::ended.
   int signal;
+  // What sets the screen up, for the caller to write before the next frame, in the same write.
+  std::string_view pending;
 };
 
 // Opens /dev/tty, blocks every signal but the ones a fault raises, which `wait` then takes in
@@ -25,7 +27,8 @@ struct Terminal {
 // and takes the terminal: raw mode (keys come byte by byte, unechoed, Ctrl-C and CR included),
 // mouse reports (SGR), automatic margins off, and the alternate screen, or inline the rows below
 // the cursor, made by scrolling where the window has too few. False when there is no terminal or
-// it cannot be set up; then everything is as it was.
+// it cannot be set up; then everything is as it was. The bytes that set the alternate screen up
+// are left in `pending`, as they are after suspend and Event::resumed.
 bool openTerminal(Terminal &terminal, bool inlineArea);
 
 // Reads the window's size into width, height and rows; 80 by 24 when the terminal does not tell.
