@@ -131,13 +131,14 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   if (name.empty() || f.first == 0)
     return name;
   const std::string_view first = lang::name(languages, emojiCount + f.first - 1);
-  const std::string_view second = lang::name(languages, emojiCount + f.second - 1);
+  const std::string_view second =
+      lang::name(languages, emojiCount + (f.second ? f.second : f.first) - 1);
   if (first.empty() || second.empty())
     return {};
   char *at = out;
   for (std::string_view piece : {name, std::string_view(": "), first})
     at = std::copy(piece.begin(), piece.end(), at);
-  if (f.second != f.first)
+  if (f.second != 0 && f.second != f.first)
     for (std::string_view piece : {std::string_view(", "), second})
       at = std::copy(piece.begin(), piece.end(), at);
   return {out, static_cast<std::size_t>(at - out)};

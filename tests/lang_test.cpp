@@ -79,6 +79,9 @@ TEST(Languages, ProbesFindTheirEmojiFirst) {
 TEST(Languages, ResultLinesShowTheFirstLanguageThatNamesTheEmoji) {
   EXPECT_EQ(runWith({"emoji", "-search", "daumen", "hoch", "-lang=de"}).first(),
             "\U0001F44D :+1: :thumbsup: Daumen hoch");
+  // A toned form: its tone's name in the language too.
+  EXPECT_EQ(runWith({"emoji", "-tone=3", "-search", "daumen", "hoch", "-lang=de"}).first(),
+            "\U0001F44D\U0001F3FD :+1: :thumbsup: Daumen hoch: mittlere Hautfarbe");
   // French names, German words.
   EXPECT_EQ(runWith({"emoji", "-search", "daumen", "hoch"}, {"LANG=de_DE.UTF-8", "LANGUAGE=fr:de"})
                 .first(),
