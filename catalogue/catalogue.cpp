@@ -2,7 +2,6 @@
 
 #include "codemap/hash.h"
 #include "codemap/rows.h"
-#include "words.h"
 
 namespace {
 
@@ -43,16 +42,6 @@ struct Pair {
 constexpr Pair pairRows[] = {
 #include "tones.inc"
 };
-
-// A word, and the positions of the emoji that have it: in their key names or Unicode name, and
-// only in their keywords; both ascending, as decimal numbers between single spaces.
-struct WordRow {
-  std::string_view word, inNames, inKeywords;
-};
-constexpr WordRow vocabulary[] = {
-#include "words.inc"
-};
-constexpr std::size_t wordCount = std::size(vocabulary);
 
 struct Range {
   char32_t first, last;
@@ -336,107 +325,6 @@ constexpr Keys keys = [] {
 }();
 static_assert(keys.fits, "an emoji with more than three keys needs wider counts");
 
-// The word index. Its words are stored in ascending order, each as the length of what it shares
-// with the word before it (below 0x20, which no word holds) and the bytes that follow; every
-// blockSize-th word starts a block and shares nothing, so a binary search over the blocks' first
-// words, then a few steps inside one block, finds any word. Each word's emoji are stored in
-// ascending order as variable-length numbers (seven bits a byte, the high bit set on all but the
-// last): the step from the emoji before (from 0 for the first), then a bit for "in key names or
-// the Unicode name", then a bit for "the word's last emoji".
-constexpr std::size_t blockSize = 16;
-constexpr std::size_t blockCount = (wordCount + blockSize - 1) / blockSize;
-struct Block {
-  std::uint16_t word, emoji;
-};
-
-// The positions of a list, one after another, then emojiCount once it is done.
-struct Positions {
-  std::string_view list;
-  std::size_t at = 0;
-  constexpr std::size_t next() {
-    if (at >= list.size())
-      return emojiCount;
-    std::size_t n = 0;
-    for (; at < list.size() && list[at] != ' '; ++at)
-      n = n * 10 + static_cast<std::size_t>(list[at] - '0');
-    ++at;
-    return n;
-  }
-};
-
-// Oversized at first: the index's true sizes are known once it is laid out.
-struct Index {
-  std::array<unsigned char, 40000> words{};
-  std::array<unsigned char, 40000> emoji{};
-  std::array<Block, blockCount> blocks{};
-  std::size_t wordsSize = 0, emojiSize = 0;
-  bool wellFormed = true; // ascending words, each with an emoji, short enough, no emoji twice
-};
-constexpr Index index = [] {
-  Index out;
-  for (std::size_t w = 0; w < wordCount; ++w) {
-    const std::string_view word = vocabulary[w].word;
-    out.wellFormed = out.wellFormed && !word.empty() && word.size() <= maxWordSize &&
-                     (w == 0 || words::compare(vocabulary[w - 1].word, word) < 0);
-    std::size_t shared = 0;
-    if (w % blockSize == 0) {
-      out.blocks[w / blockSize] = {static_cast<std::uint16_t>(out.wordsSize),
-                                   static_cast<std::uint16_t>(out.emojiSize)};
-    } else {
-      const std::string_view before = vocabulary[w - 1].word;
-      while (shared < before.size() && shared < word.size() && before[shared] == word[shared])
-        ++shared;
-    }
-    out.words[out.wordsSize++] = static_cast<unsigned char>(shared);
-    for (char c : word.substr(shared)) {
-      out.wellFormed = out.wellFormed && static_cast<unsigned char>(c) >= 0x20;
-      out.words[out.wordsSize++] = static_cast<unsigned char>(c);
-    }
-    // The two lists merged into one, in ascending order.
-    Positions names{vocabulary[w].inNames}, others{vocabulary[w].inKeywords};
-    std::size_t name = names.next(), other = others.next(), previous = 0;
-    out.wellFormed = out.wellFormed && (name < emojiCount || other < emojiCount);
-    for (bool first = true; name < emojiCount || other < emojiCount; first = false) {
-      const bool inNames = name < other;
-      const std::size_t emoji = inNames ? name : other;
-      if (inNames)
-        name = names.next();
-      else
-        other = others.next();
-      out.wellFormed = out.wellFormed && (first || emoji > previous) && emoji != name &&
-                       emoji != other && name <= emojiCount && other <= emojiCount;
-      const bool last = name == emojiCount && other == emojiCount;
-      std::size_t number = (emoji - previous) << 2 | inNames << 1 | last;
-      previous = emoji;
-      for (; number >= 0x80; number >>= 7)
-        out.emoji[out.emojiSize++] = static_cast<unsigned char>(number | 0x80);
-      out.emoji[out.emojiSize++] = static_cast<unsigned char>(number);
-    }
-  }
-  out.wellFormed = out.wellFormed && out.wordsSize <= UINT16_MAX && out.emojiSize <= UINT16_MAX;
-  return out;
-}();
-static_assert(index.wellFormed, "words.inc must hold each word once, in ascending byte order");
-
-template <std::size_t N> constexpr std::array<unsigned char, N> head(const auto &bytes) {
-  std::array<unsigned char, N> out{};
-  for (std::size_t i = 0; i < N; ++i)
-    out[i] = bytes[i];
-  return out;
-}
-constexpr auto wordBytes = head<index.wordsSize>(index.words);
-constexpr auto emojiBytes = head<index.emojiSize>(index.emoji);
-constexpr auto blocks = index.blocks;
-
-// The word that starts at `at` in the word stream, written over the one before it in `word`;
-// returns where the next word starts.
-std::size_t readWord(std::size_t at, char *word, std::size_t &size) {
-  size = wordBytes[at++];
-  while (at < wordBytes.size() && wordBytes[at] >= 0x20)
-    word[size++] = static_cast<char>(wordBytes[at++]);
-  return at;
-}
-
 } // namespace
 
 std::string_view emojiSequence(std::size_t i) {
@@ -493,59 +381,6 @@ static_assert(
       return true;
     }(),
     "a code point with Emoji_Presentation lies outside the stretches");
-
-WordMatches matchWord(std::string_view word) {
-  WordMatches out;
-  if (word.empty() || word.size() > maxWordSize)
-    return out;
-  char current[maxWordSize];
-  std::size_t size = 0;
-  const auto firstOf = [&](std::size_t block) {
-    readWord(blocks[block].word, current, size);
-    return std::string_view(current, size);
-  };
-  // The last block whose first word is not above the word: the word, or the first word that
-  // begins with it, is in it or starts the next one.
-  std::size_t low = 0, high = blockCount;
-  while (high - low > 1) {
-    const std::size_t mid = (low + high) / 2;
-    if (firstOf(mid) <= word)
-      low = mid;
-    else
-      high = mid;
-  }
-  std::size_t at = blocks[low].word, emojiAt = blocks[low].emoji;
-  while (at < wordBytes.size()) {
-    at = readWord(at, current, size);
-    const std::string_view here(current, size);
-    const bool begins = here.starts_with(word);
-    if (!begins && here > word)
-      break;
-    const bool equal = here.size() == word.size() && begins;
-    std::size_t emoji = 0;
-    for (bool last = false; !last;) {
-      std::size_t number = 0;
-      for (unsigned shift = 0;; shift += 7) {
-        const unsigned char byte = emojiBytes[emojiAt++];
-        number |= std::size_t{byte & 0x7Fu} << shift;
-        if (byte < 0x80)
-          break;
-      }
-      last = number & 1;
-      if (!begins)
-        continue;
-      emoji += number >> 2;
-      const std::uint64_t bit = std::uint64_t{1} << emoji % 64;
-      out.begin[emoji / 64] |= bit;
-      if (equal) {
-        out.equal[emoji / 64] |= bit;
-        if (number & 2)
-          out.equalInNames[emoji / 64] |= bit;
-      }
-    }
-  }
-  return out;
-}
 
 std::size_t emojiSubgroup(std::size_t i) {
   std::size_t low = 0, high = subgroupCount;

@@ -8,8 +8,9 @@
 
 // Unicode's emoji catalogue, version 17.0: every fully-qualified emoji of emoji-test.txt that holds
 // no skin tone modifier, in the file's order, with its Unicode name, group, subgroup, Emoji
-// version, keywords (emojilib 4.0.3) and shortcodes; its forms in each skin tone, which give the
-// file's other fully-qualified emoji; and the code points that Unicode shows as emoji by default.
+// version and shortcodes; its forms in each skin tone, which give the file's other
+// fully-qualified emoji; and the code points that Unicode shows as emoji by default. (The words
+// that find an emoji are the search's: search/.)
 // Generated from pinned inputs by catalogue/generate and laid out at compile time in read-only
 // data, as offsets into byte arrays: nothing is built when the process starts, and nothing needs
 // relocating.
@@ -89,14 +90,9 @@ inline bool hasEmojiPresentation(char32_t c) {
 // A set of emoji, by position: bit i % 64 of word i / 64.
 using EmojiSet = std::array<std::uint64_t, (emojiCount + 63) / 64>;
 
-// The words of an emoji come from the names of its keys, its Unicode name and its keywords, cut as
-// words.h says. For a word (lowercased, as they all are), the emoji that have a word beginning
-// with it, the emoji that have it as a whole word, and of those the ones whose key names or
-// Unicode name hold it.
+// What a word matches among the emoji, as a source of words beside the search's own (the user's
+// languages) reports it: the emoji that have a word beginning with it, those that have it as a
+// whole word, and of those the ones whose names hold it.
 struct WordMatches {
   EmojiSet begin{}, equal{}, equalInNames{};
 };
-WordMatches matchWord(std::string_view word);
-
-// No word is longer than this.
-inline constexpr std::size_t maxWordSize = 32;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "codemap/codemap.h"
 #include "filter/filter.h"
@@ -153,8 +154,10 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   // A data file that fails a check in use is as if absent: the search runs again without it, so
   // that nothing it gave shows. Every name shown is checked before anything is written.
   static char languageNameAt[3 * 255 + 4 + 32];
+  // Out of the stack, as the results are: a search and its untoned twin hold a few KiB each.
+  alignas(TonedSearch) static unsigned char searchAt[sizeof(TonedSearch)];
   do {
-    TonedSearch search;
+    TonedSearch &search = *new (searchAt) TonedSearch;
     search.tone = tone;
     if (languages.count > 0)
       for (Search *s : {&search.search, &search.untoned})

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/words.h"
+#include "search/words.h"
 #include "codemap/codemap.h"
 #include "format.h"
 #include "search/fold.h"

@@ -1,10 +1,325 @@
 #include "search.h"
 
+#include <algorithm>
 #include <bit>
 
-#include "catalogue/words.h"
+#include "fold.h"
+#include "words.h"
 
 namespace {
+
+// How an emoji has a word, best first (search/generate's sources), and how close that is.
+enum Source : std::uint8_t { whole, name, longName, both, keyword, cldr, group, prefix };
+constexpr unsigned tierOfSource(unsigned source) { return source <= cldr ? 2 : 3; }
+// A whole name is closest; a word of a short name and a keyword both sources give are alike.
+constexpr std::uint8_t closenessOf[] = {0, 3, 5, 4, 6, 7, 9, 11};
+constexpr std::uint8_t inflected = 0x80; // in tierOf, beside the tier
+
+// A word and the emoji that have it: "position.source" between single spaces, positions ascending.
+struct WordRow {
+  std::string_view word, emoji;
+};
+constexpr WordRow vocabulary[] = {
+#include "words.inc"
+};
+constexpr std::size_t wordCount = std::size(vocabulary);
+
+struct EmoticonRow {
+  std::string_view emoticon, emoji;
+};
+constexpr EmoticonRow emoticons[] = {
+#include "emoticons.inc"
+};
+
+// A list of numbers between spaces, read one at a time ('.' separates a position from its source).
+struct Numbers {
+  std::string_view list;
+  std::size_t at = 0;
+  constexpr bool done() const { return at >= list.size(); }
+  constexpr std::size_t next() {
+    std::size_t n = 0;
+    for (; at < list.size() && list[at] != ' ' && list[at] != '.'; ++at)
+      n = n * 10 + static_cast<std::size_t>(list[at] - '0');
+    ++at;
+    return n;
+  }
+};
+
+// The word index: words in ascending order, each stored as the length of what it shares with the
+// word before it (below 0x20, which no word holds) and the bytes that follow, every blockSize-th
+// word sharing nothing, so that a binary search over the blocks and a few steps inside one find
+// any word. Each word's emoji follow in a stream of their own as variable-length numbers (seven
+// bits a byte, the high bit set on all but the last): the step from the emoji before, then three
+// bits for the source and one for "the word's last".
+constexpr std::size_t blockSize = 16;
+constexpr std::size_t blockCount = (wordCount + blockSize - 1) / blockSize;
+struct Block {
+  std::uint16_t word, emoji;
+};
+struct Index {
+  std::array<unsigned char, 30000> words{};
+  std::array<unsigned char, 45000> emoji{};
+  std::array<Block, blockCount> blocks{};
+  std::size_t wordsSize = 0, emojiSize = 0;
+  bool wellFormed = true;
+};
+constexpr Index index = [] {
+  Index out;
+  for (std::size_t w = 0; w < wordCount; ++w) {
+    const std::string_view word = vocabulary[w].word;
+    out.wellFormed = out.wellFormed && !word.empty() && word.size() <= maxWordSize &&
+                     (w == 0 || vocabulary[w - 1].word < word);
+    std::size_t shared = 0;
+    if (w % blockSize == 0) {
+      out.blocks[w / blockSize] = {static_cast<std::uint16_t>(out.wordsSize),
+                                   static_cast<std::uint16_t>(out.emojiSize)};
+    } else {
+      const std::string_view before = vocabulary[w - 1].word;
+      while (shared < before.size() && shared < word.size() && before[shared] == word[shared])
+        ++shared;
+    }
+    out.words[out.wordsSize++] = static_cast<unsigned char>(shared);
+    for (char c : word.substr(shared)) {
+      out.wellFormed = out.wellFormed && static_cast<unsigned char>(c) >= 0x20;
+      out.words[out.wordsSize++] = static_cast<unsigned char>(c);
+    }
+    std::size_t previous = 0, count = 0;
+    for (Numbers numbers{vocabulary[w].emoji}; !numbers.done(); ++count) {
+      const std::size_t emoji = numbers.next(), source = numbers.next();
+      out.wellFormed = out.wellFormed && emoji < emojiCount && source < prefix &&
+                       (count == 0 || emoji > previous);
+      std::size_t number = (emoji - previous) << 4 | source << 1 | numbers.done();
+      previous = emoji;
+      for (; number >= 0x80; number >>= 7)
+        out.emoji[out.emojiSize++] = static_cast<unsigned char>(number | 0x80);
+      out.emoji[out.emojiSize++] = static_cast<unsigned char>(number);
+    }
+    out.wellFormed = out.wellFormed && count > 0;
+  }
+  out.wellFormed = out.wellFormed && out.wordsSize <= UINT16_MAX && out.emojiSize <= UINT16_MAX;
+  return out;
+}();
+static_assert(index.wellFormed, "words.inc must hold each word once, in ascending byte order");
+
+template <std::size_t N> constexpr std::array<unsigned char, N> head(const auto &bytes) {
+  std::array<unsigned char, N> out{};
+  for (std::size_t i = 0; i < N; ++i)
+    out[i] = bytes[i];
+  return out;
+}
+constexpr auto wordBytes = head<index.wordsSize>(index.words);
+constexpr auto emojiBytes = head<index.emojiSize>(index.emoji);
+constexpr auto blocks = index.blocks;
+
+// The word that starts at `at` in the word stream, written over the one before it in `word`;
+// returns where the next word starts.
+std::size_t readWord(std::size_t at, char *word, std::size_t &size) {
+  size = wordBytes[at++];
+  while (at < wordBytes.size() && wordBytes[at] >= 0x20)
+    word[size++] = static_cast<char>(wordBytes[at++]);
+  return at;
+}
+
+// Calls visit(emoji, source) for each emoji of the word whose emoji start at `at`, and returns
+// where the next word's start.
+template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
+  std::size_t emoji = 0;
+  for (bool last = false; !last;) {
+    std::size_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const unsigned char byte = emojiBytes[at++];
+      number |= std::size_t{byte & 0x7Fu} << shift;
+      if (byte < 0x80)
+        break;
+    }
+    last = number & 1;
+    emoji += number >> 4;
+    visit(emoji, static_cast<unsigned>(number >> 1 & 7));
+  }
+  return at;
+}
+
+// Byte-wise comparisons, inline: the library's go through memcmp for a few bytes.
+bool beginsWith(const char *text, std::size_t size, std::string_view start) {
+  if (size < start.size())
+    return false;
+  for (std::size_t i = 0; i < start.size(); ++i)
+    if (text[i] != start[i])
+      return false;
+  return true;
+}
+bool above(const char *text, std::size_t size, std::string_view word) {
+  for (std::size_t i = 0; i < size && i < word.size(); ++i)
+    if (text[i] != word[i])
+      return static_cast<unsigned char>(text[i]) > static_cast<unsigned char>(word[i]);
+  return size > word.size();
+}
+
+// The first block whose first word is above `word`, less one: the word, or the first word that
+// begins with it, is in that block or starts the next.
+std::size_t blockOf(std::string_view word) {
+  char current[maxWordSize];
+  std::size_t size = 0, low = 0, high = blockCount;
+  while (high - low > 1) {
+    const std::size_t mid = (low + high) / 2;
+    readWord(blocks[mid].word, current, size);
+    if (!above(current, size, word))
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// What one word gives each emoji: the best source (prefix where it only begins one of the
+// emoji's words, none where it matches nothing), and whether that is through an inflection.
+constexpr std::uint8_t none = 0xFF;
+struct WordMatch {
+  std::uint8_t source[emojiCount];
+  EmojiSet any{};
+  bool inflectedAt[emojiCount]; // read only where source is not none
+};
+
+void note(WordMatch &match, std::size_t emoji, unsigned source, bool throughStem) {
+  const std::uint8_t was = match.any[emoji / 64] >> emoji % 64 & 1 ? match.source[emoji] : none;
+  if (was == none || source < was || (source == was && !throughStem)) {
+    match.source[emoji] = static_cast<std::uint8_t>(source);
+    match.inflectedAt[emoji] = throughStem;
+  }
+  match.any[emoji / 64] |= std::uint64_t{1} << emoji % 64;
+}
+
+std::size_t stem(std::string_view word, char *out);
+
+// What follows text[i], i <= text.size(), without string_view's checks, which could throw.
+std::string_view after(std::string_view text, std::size_t i) {
+  return {text.data() + i, text.size() - i};
+}
+
+std::size_t copy(std::string_view from, char *to) {
+  for (std::size_t i = 0; i < from.size(); ++i)
+    to[i] = from[i];
+  return from.size();
+}
+
+// Adds, from the words that begin with `root` or with `yForm` (empty, or above root), the emoji
+// of `word` itself, of the words that begin with it (as prefix), and of those whose stem is `root`
+// (as inflected).
+void lookUp(WordMatch &match, std::string_view root, std::string_view yForm,
+            std::string_view word) {
+  char current[maxWordSize], stemmed[maxWordSize];
+  std::size_t size = 0;
+  const std::size_t block = blockOf(root);
+  const std::string_view last = yForm.empty() ? root : yForm;
+  std::size_t at = blocks[block].word, emojiAt = blocks[block].emoji;
+  while (at < wordBytes.size()) {
+    at = readWord(at, current, size);
+    const std::string_view here(current, size);
+    const bool inLast = beginsWith(current, size, last);
+    if (!inLast && above(current, size, last))
+      break;
+    const bool inRange = inLast || beginsWith(current, size, root);
+    const bool begins = inRange && beginsWith(current, size, word);
+    const bool equal = begins && size == word.size();
+    std::size_t stemSize = 0;
+    const bool inflection = inRange && !equal && (stemSize = stem(here, stemmed)) == root.size() &&
+                            beginsWith(stemmed, stemSize, root);
+    emojiAt = readEmoji(emojiAt, [&](std::size_t emoji, unsigned source) {
+      if (equal)
+        note(match, emoji, source, false);
+      else if (inflection)
+        note(match, emoji, source, true);
+      else if (begins)
+        note(match, emoji, prefix, false);
+    });
+  }
+}
+
+// Whether a and b are one edit apart: a letter inserted or dropped, changed, or two neighbours
+// swapped. Bytes stand for letters, which is exact for the ASCII words nearly all typos are in.
+bool oneEdit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size())
+    std::swap(a, b);
+  if (b.size() - a.size() > 1)
+    return false;
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i])
+    ++i;
+  if (a.size() == b.size())
+    return i < a.size() && (after(a, i + 1) == after(b, i + 1) ||
+                            (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+                             after(a, i + 2) == after(b, i + 2)));
+  return after(a, i) == after(b, i + 1);
+}
+
+// The words at one edit from `word`: a pass over the words alone, then their emoji, each read
+// from the start of its block.
+void lookUpTypos(WordMatch &match, std::string_view word) {
+  char current[maxWordSize];
+  std::size_t size = 0, at = 0;
+  std::uint16_t near[64];
+  std::size_t nearCount = 0;
+  for (std::size_t w = 0; at < wordBytes.size() && nearCount < std::size(near); ++w) {
+    at = readWord(at, current, size);
+    if (size + 1 >= word.size() && size <= word.size() + 1 && oneEdit(word, {current, size}))
+      near[nearCount++] = static_cast<std::uint16_t>(w);
+  }
+  for (std::size_t k = 0; k < nearCount; ++k) {
+    std::size_t emojiAt = blocks[near[k] / blockSize].emoji;
+    for (std::size_t skip = near[k] % blockSize; skip > 0; --skip)
+      for (bool last = false; !last; ++emojiAt) {
+        last = emojiBytes[emojiAt] & 1;
+        while (emojiBytes[emojiAt] >= 0x80)
+          ++emojiAt;
+      }
+    readEmoji(emojiAt,
+              [&](std::size_t emoji, unsigned source) { note(match, emoji, source, false); });
+  }
+}
+
+constexpr bool isVowel(char c) {
+  return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+}
+
+// The word with an English inflection folded away, as search/generate's stem() does, rule for
+// rule: plural -s, -es, -ies, past -ed and -ied, -ing; then a final e dropped and a final y after
+// a consonant made i, so that "smile", "smiles", "smiled" and "smiling" share "smil".
+std::size_t stem(std::string_view word, char *out) {
+  for (char c : word)
+    if (c < 'a' || c > 'z')
+      return copy(word, out);
+  std::string_view s = word;
+  const auto hasVowel = [](std::string_view t) { return std::any_of(t.begin(), t.end(), isVowel); };
+  bool addI = false, addIe = false;
+  if ((s.ends_with("ies") || s.ends_with("ied")) && s.size() > 4) {
+    s.remove_suffix(3);
+    addI = true;
+  } else if ((s.ends_with("ies") || s.ends_with("ied")) && s.size() == 4) {
+    s.remove_suffix(3);
+    addIe = true;
+  } else if (s.ends_with('s') && s.size() > 3 && !s.ends_with("ss") && !s.ends_with("us") &&
+             !s.ends_with("is")) {
+    s.remove_suffix(1);
+  } else if ((s.ends_with("ing") && s.size() > 5 && hasVowel({s.data(), s.size() - 3})) ||
+             (s.ends_with("ed") && s.size() > 4 && hasVowel({s.data(), s.size() - 2}))) {
+    s.remove_suffix(s.ends_with("ing") ? 3 : 2);
+    const char c = s.back();
+    if (c == s[s.size() - 2] && std::string_view("bdgmnprt").find(c) != std::string_view::npos)
+      s.remove_suffix(1);
+  }
+  std::size_t size = copy(s, out);
+  if (addI)
+    out[size++] = 'i';
+  if (addIe) {
+    out[size++] = 'i';
+    out[size++] = 'e';
+  }
+  if (size > 3 && out[size - 1] == 'e')
+    --size;
+  if (size > 2 && out[size - 1] == 'y' && !isVowel(out[size - 2]))
+    out[size - 1] = 'i';
+  return size;
+}
 
 constexpr EmojiSet everyEmoji = [] {
   EmojiSet set{};
@@ -47,9 +362,123 @@ std::uint16_t emojiQuery(std::string_view argument) {
   return ascii ? noEmoji : findSequence({bytes, size});
 }
 
+using words::lower;
+
+// The emoticon row that the argument is, ASCII case aside, as it is or with one "-" dropped.
+const EmoticonRow *emoticonOf(std::string_view argument) {
+  char face[emoticonSize];
+  if (argument.size() > emoticonSize + 1)
+    return nullptr;
+  for (std::size_t skip = 0; skip <= argument.size(); ++skip) {
+    if (skip < argument.size() && argument[skip] != '-')
+      continue;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < argument.size() && size < emoticonSize; ++i)
+      if (i != skip)
+        face[size++] = lower(argument[i]);
+    if (size + (skip < argument.size()) != argument.size())
+      continue;
+    const std::string_view wanted(face, size);
+    const auto row =
+        std::lower_bound(std::begin(emoticons), std::end(emoticons), wanted,
+                         [](const EmoticonRow &a, std::string_view b) { return a.emoticon < b; });
+    if (row != std::end(emoticons) && row->emoticon == wanted)
+      return row;
+  }
+  return nullptr;
+}
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(emoticons); ++i)
+    if (emoticons[i].emoticon.size() > emoticonSize ||
+        (i > 0 && !(emoticons[i - 1].emoticon < emoticons[i].emoticon)))
+      return false;
+  return true;
+}());
+
+// One word's matches, kept out of the stack.
+WordMatch match;
+
+void addWord(Search &search, std::string_view raw) {
+  char word[maxFoldGrowth * maxWordSize];
+  match.any = {};
+  if (raw.size() > maxWordSize && !search.moreWords) {
+    search.matched = {}; // longer than any word, so the beginning of none
+    return;
+  }
+  const std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
+  if (size <= maxWordSize) {
+    const std::string_view folded(word, size);
+    // The word and its inflections, which begin with its stem or with the stem's y-form ("cri",
+    // "cry"), as the word itself does.
+    char stemmed[maxWordSize], yForm[maxWordSize];
+    const std::string_view root(stemmed, stem(folded, stemmed));
+    const bool yToo = root.ends_with('i');
+    if (yToo) {
+      copy(root, yForm);
+      yForm[root.size() - 1] = 'y';
+    }
+    lookUp(match, root, {yForm, yToo ? root.size() : 0}, folded);
+  }
+  // The user's languages: a whole word of a name there is as close as one of a short name here,
+  // one of a keyword as a keyword both sources give.
+  if (search.moreWords) {
+    WordMatches more;
+    search.moreWords(search.moreContext, raw, more, search.meant);
+    for (std::size_t w = 0; w < more.begin.size(); ++w)
+      for (std::uint64_t bits = more.begin[w] | more.equal[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t e = w * 64 + std::countr_zero(bits);
+        const std::uint64_t bit = std::uint64_t{1} << e % 64;
+        note(match, e,
+             more.equalInNames[w] & bit ? name
+             : more.equal[w] & bit      ? both
+                                        : prefix,
+             false);
+      }
+  }
+  if (size <= maxWordSize && match.any == EmojiSet{}) {
+    // A typo, when nothing begins with the word: four letters or more.
+    const std::string_view folded(word, size);
+    std::size_t letters = 0;
+    for (char c : folded)
+      letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (letters >= 4)
+      lookUpTypos(match, folded);
+  }
+  intersect(search.matched, match.any);
+  for (std::size_t w = 0; w < search.matched.size(); ++w)
+    for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t e = w * 64 + std::countr_zero(bits);
+      const unsigned source = match.source[e];
+      // The first word sets what later ones add to, so nothing need be cleared beforehand.
+      const unsigned before = search.words ? search.tierOf[e] : 0;
+      const unsigned tier = std::max<unsigned>(before & 7, tierOfSource(source));
+      search.tierOf[e] = static_cast<std::uint8_t>(tier | (before & inflected) |
+                                                   (match.inflectedAt[e] ? inflected : 0));
+      search.closeness[e] = static_cast<std::uint16_t>(
+          std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source]));
+    }
+  ++search.words;
+}
+
+// How long-established an emoji is, as a cost: no key in the table, a newer Emoji version (up to
+// 5.0, 11.0 to 13.1, 14.0 on), more than one person.
+unsigned newness(std::size_t e) {
+  const std::string_view sequence = emojiSequence(e);
+  unsigned people = 0;
+  for (std::size_t i = 0; i + 3 < sequence.size(); ++i)
+    // U+1F466..U+1F469 (boy, girl, man, woman) and U+1F9D1 (person): F0 9F 91 A6..A9, F0 9F A7 91.
+    if (sequence[i] == '\xF0' && sequence[i + 1] == '\x9F' &&
+        ((sequence[i + 2] == '\x91' && static_cast<unsigned char>(sequence[i + 3]) >= 0xA6 &&
+          static_cast<unsigned char>(sequence[i + 3]) <= 0xA9) ||
+         (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
+      ++people;
+  const unsigned version = emojiVersion(e);
+  return (emojiKeys(e).empty() ? 2 : 0) + (version > 50) + (version > 131) + (people > 1);
+}
+
 } // namespace
 
-Search::Search() : matched(everyEmoji), inNames(everyEmoji), inWords(everyEmoji) {}
+Search::Search() : matched(everyEmoji) {}
 
 void addArgument(Search &search, std::string_view argument) {
   // Its part of the key name, while there is room for it.
@@ -58,42 +487,57 @@ void addArgument(Search &search, std::string_view argument) {
     if (search.any)
       search.joined[search.joinedSize] = '_';
     for (std::size_t i = 0; i < argument.size(); ++i)
-      search.joined[search.joinedSize + search.any + i] = words::lower(argument[i]);
+      search.joined[search.joinedSize + search.any + i] = lower(argument[i]);
   }
   search.joinedSize = size;
   search.any = true;
 
+  EmojiSet alone{};
   if (const std::uint16_t emoji = emojiQuery(argument); emoji != noEmoji) {
-    EmojiSet alone{};
     alone[emoji / 64] = std::uint64_t{1} << emoji % 64;
+  } else if (const EmoticonRow *row = emoticonOf(argument)) {
+    for (Numbers numbers{row->emoji}; !numbers.done();) {
+      const std::size_t e = numbers.next();
+      alone[e / 64] |= std::uint64_t{1} << e % 64;
+    }
+    // And the key it names, as ":o" names ":o:".
+    char key[emoticonSize + 3];
+    std::string_view name = argument;
+    if (name.starts_with(':'))
+      name.remove_prefix(1);
+    if (name.ends_with(':'))
+      name.remove_suffix(1);
+    key[0] = ':';
+    for (std::size_t i = 0; i < name.size(); ++i)
+      key[1 + i] = lower(name[i]);
+    key[name.size() + 1] = ':';
+    const std::uint16_t row2 = findRow(emojiCodeMap, {key, name.size() + 2});
+    std::uint16_t keyed = row2 == noRow ? noEmoji : emojiOfRow(row2);
+    EmojiSet both = alone;
+    if (keyed != noEmoji)
+      both[keyed / 64] |= std::uint64_t{1} << keyed % 64;
+    for (std::size_t w = 0; w < both.size(); ++w)
+      search.queried[w] |= alone[w];
+    intersect(search.matched, both);
+    return;
+  }
+  if (alone != EmojiSet{}) {
+    for (std::size_t w = 0; w < alone.size(); ++w)
+      search.queried[w] |= alone[w];
     intersect(search.matched, alone);
-    search.queried[emoji / 64] |= alone[emoji / 64];
     return;
   }
   bool anyWord = false;
-  words::forEach(argument, [&](std::string_view raw) {
+  words::forEach(argument, [&](std::string_view word) {
     anyWord = true;
-    // A word of another language may be longer than any of the catalogue's.
-    char word[maxWordSize > 255 ? maxWordSize : 255];
-    if (raw.size() > sizeof word || (raw.size() > maxWordSize && !search.moreWords)) {
-      search.matched = {}; // longer than any word, so the beginning of none
-      return;
-    }
-    for (std::size_t i = 0; i < raw.size(); ++i)
-      word[i] = words::lower(raw[i]);
-    WordMatches matches = raw.size() <= maxWordSize ? matchWord({word, raw.size()}) : WordMatches{};
-    if (search.moreWords)
-      search.moreWords(search.moreContext, {word, raw.size()}, matches, search.queried);
-    intersect(search.matched, matches.begin);
-    intersect(search.inNames, matches.equalInNames);
-    intersect(search.inWords, matches.equal);
+    addWord(search, word);
   });
   if (!anyWord)
     search.matched = {};
 }
 
 std::size_t results(const Search &search, std::uint16_t *out) {
-  EmojiSet first = search.queried;
+  std::uint16_t keyed = noEmoji;
   if (search.joinedSize <= joinedLimit) {
     std::string_view name(search.joined, search.joinedSize);
     if (name.starts_with(':'))
@@ -102,21 +546,35 @@ std::size_t results(const Search &search, std::uint16_t *out) {
       name.remove_suffix(1);
     char key[joinedLimit + 2];
     key[0] = ':';
-    name.copy(key + 1, name.size());
+    copy(name, key + 1);
     key[name.size() + 1] = ':';
     const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-    if (const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row); emoji != noEmoji)
-      first[emoji / 64] |= std::uint64_t{1} << emoji % 64;
+    keyed = row == noRow ? noEmoji : emojiOfRow(row);
   }
   std::size_t count = 0;
-  EmojiSet left = search.matched;
-  const EmojiSet *tiers[] = {&first, &search.inNames, &search.inWords, &everyEmoji};
-  for (const EmojiSet *tier : tiers)
-    for (std::size_t w = 0; w < left.size(); ++w) {
-      for (std::uint64_t bits = left[w] & (*tier)[w]; bits != 0; bits &= bits - 1)
-        out[count++] = static_cast<std::uint16_t>(w * 64 + std::countr_zero(bits));
-      left[w] &= ~(*tier)[w];
+  if (!search.any) {
+    for (std::size_t e = 0; e < emojiCount; ++e)
+      out[count++] = static_cast<std::uint16_t>(e);
+    return count;
+  }
+  // Each result's place as one number: its tier, then its cost (how far it is from having the
+  // words, an inflection, how new it is), then its position.
+  static std::uint64_t order[emojiCount];
+  for (std::size_t w = 0; w < search.matched.size(); ++w)
+    for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t e = w * 64 + std::countr_zero(bits);
+      const bool queried = search.queried[w] >> e % 64 & 1;
+      const bool named = e == keyed || (search.meant[w] >> e % 64 & 1);
+      const bool worded = search.words > 0 && !queried && !named;
+      const unsigned tier = queried ? 0 : named ? 1 : worded ? search.tierOf[e] & 7 : 3;
+      const unsigned cost =
+          !worded ? newness(e)
+                  : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) + newness(e);
+      order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
     }
+  std::sort(order, order + count);
+  for (std::size_t k = 0; k < count; ++k)
+    out[k] = static_cast<std::uint16_t>(order[k] & 0xFFFF);
   return count;
 }
 

@@ -7,25 +7,53 @@
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
 
-// The search over the catalogue, by meaning, by name or by the emoji itself. Arguments are added
-// one at a time, so that any number of them takes the same memory.
+// The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself.
+// Arguments are added one at a time, so that any number of them takes the same memory.
 //
 // An argument that, with every U+FE0F and skin tone modifier dropped, is an emoji's sequence
-// without U+FE0F (an emoji query) matches that emoji alone. Any other argument is cut into words
-// (words.h) and matches an emoji when each of its words begins some word of the emoji (catalogue.h:
-// the words of its key names, Unicode name and keywords); one that gives no word matches nothing.
-// The results are the emoji that every argument matches, every emoji when there is none, in four
-// tiers, each in Unicode's order:
-//   1. the emoji of an emoji query, and the emoji of the key named by the arguments joined with
-//      "_", after one leading and one trailing colon are dropped and ASCII letters lowercased;
-//   2. emoji in which every word of the arguments equals a word of a key name or the Unicode name;
-//   3. emoji in which every word of the arguments equals a word of any of the three sources;
-//   4. the rest.
+// without U+FE0F (an emoji query) matches that emoji alone. An argument that is a whole emoticon
+// (":)", ":'(", "<3", "XD", ...: emojilib's and emojibase-data's), ASCII case aside and with a
+// nose ("-", as in ":-)") dropped, matches its emoji and the emoji of the key it names, and is not
+// cut into words. Any other argument is cut into words at ASCII white space and punctuation, at
+// every Unicode space (U+00A0 too) and at the punctuation of U+2010..U+2027, and each word is
+// folded (fold.h: case, accents, ligatures). A word matches an emoji when it begins one of the
+// emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed, -ing:
+// "smiles", "cried" and "praying" are "smile", "cry" and "pray"). An emoji's words are those of its
+// key names, its Unicode name, its keywords (emojilib's, then CLDR's English ones by way of
+// emojibase-data) and, lowest, its group and subgroup. Where that matches nothing, each word of
+// four or more letters that begins no word matches the words at one edit from it (a letter
+// inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument that
+// gives no word matches nothing.
+//
+// The results are the emoji that every argument matches, every emoji when there is none (then in
+// Unicode's order), in tiers:
+//   1. the emoji of emoji queries and emoticons; then the emoji of the key named by the arguments
+//      joined with "_", after one leading and one trailing colon are dropped and ASCII letters
+//      lowercased;
+//   2. emoji in which every word equals a word of the emoji (or one through an inflection);
+//   3. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
+// Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
+// over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
+// place's) or a whole key name 0; as a word of a key name or of a Unicode name of up to three
+// words 3; emojilib's first keyword, or a keyword that both emojilib and CLDR give, 4; a word of
+// a longer Unicode name 5; another emojilib keyword 6; a CLDR keyword 7; a group or subgroup name
+// 9; the beginning of a word 11. To that it adds 1 where a word matched only through an
+// inflection, and how new the emoji is: 2 for no key in the table, 1 for an Emoji version above
+// 5.0, 1 more above 13.1, and 1 for two persons or more. So a key's emoji comes first, and the
+// emoji that are the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
+
+// No word of the index is longer than this, nor an emoticon.
+inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
 struct Search {
-  // The emoji that every argument so far matches, and those that tiers 2 and 3 would hold.
-  EmojiSet matched, inNames, inWords;
-  // The emoji of emoji queries.
-  EmojiSet queried{};
+  // The emoji that every argument so far matches.
+  EmojiSet matched;
+  // Per emoji, what the words so far give it: its worst tier and whether it took an inflection
+  // (tierOf), and the sum of how closely it has each word (closeness).
+  std::uint8_t tierOf[emojiCount];
+  std::uint16_t closeness[emojiCount];
+  std::size_t words = 0; // the words so far, which set those two for the emoji matched
+  // The emoji of emoji queries and emoticons, and those that words mean as a key does (moreWords).
+  EmojiSet queried{}, meant{};
   // The arguments joined with "_", lowercased, while they are short enough to name a key.
   char joined[maxKeySize];
   std::size_t joinedSize = 0;

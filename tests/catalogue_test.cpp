@@ -1,5 +1,5 @@
 // Checks the compiled-in catalogue against Unicode's published files, the filters' round trip over
-// every emoji Unicode lists, and the search's rules.
+// every emoji Unicode lists, and the search's skin tones.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -220,37 +220,6 @@ std::vector<std::string> firstOf(const std::vector<std::string> &names, std::siz
   return {names.begin(), names.begin() + std::min(n, names.size())};
 }
 
-TEST(Search, OrdersItsTiers) {
-  using Names = std::vector<std::string>;
-  // The key named by the arguments first, then whole words of key names and Unicode names
-  // (:sweat_smile:, :smile_cat:), then of keywords, then prefixes; each tier in Unicode's order.
-  EXPECT_EQ(firstOf(searched({"smile"}), 3),
-            (Names{"grinning face with smiling eyes", "grinning face with sweat",
-                   "grinning cat with smiling eyes"}));
-  EXPECT_EQ(firstOf(searched({"thumbs", "up"}), 1), Names{"thumbs up"});
-  EXPECT_EQ(firstOf(searched({":+1:"}), 1), Names{"thumbs up"});
-  EXPECT_EQ(firstOf(searched({"Party"}), 1), Names{"party popper"});
-  // "happy" is in no name: keywords first, in Unicode's order.
-  EXPECT_EQ(firstOf(searched({"happy"}), 3), (Names{"grinning face", "grinning face with big eyes",
-                                                    "grinning face with smiling eyes"}));
-  // A prefix that is no whole word anywhere: Unicode's order.
-  const Names pleading = searched({"plead"});
-  EXPECT_EQ(pleading, Names{"pleading face"});
-  // Every argument must match.
-  EXPECT_EQ(searched({"flag", "fr"})[0], "flag: France");
-  EXPECT_TRUE(searched({"flag", "xyzzy"}).empty());
-  EXPECT_EQ(searched({}).size(), emojiCount);
-}
-
-TEST(Search, EmojiQueries) {
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(searched({"\U0001F604"}), Names{"grinning face with smiling eyes"});
-  EXPECT_EQ(searched({"\U0001F44D\U0001F3FD"}), Names{"thumbs up"});
-  EXPECT_EQ(searched({"\u2764"}), Names{"red heart"});
-  EXPECT_EQ(searched({"\u2764\uFE0F"}), Names{"red heart"});
-  EXPECT_EQ(searched({"\U0001F604", "\U0001F602"}), Names{});
-}
-
 // Each result of a search in `tone` as its emoji and name, in the tones it is shown in.
 std::vector<std::string> tonedSearched(std::initializer_list<std::string_view> arguments,
                                        unsigned tone = 0) {
@@ -313,12 +282,6 @@ TEST(Search, Tones) {
   // Without "skin" or "tone", toned forms stay folded into their emoji.
   for (const std::string &line : tonedSearched({"dark"}))
     EXPECT_EQ(line.find("skin tone"), line.npos) << line;
-}
-
-TEST(Search, AnArgumentWithNoWordMatchesNothing) {
-  EXPECT_TRUE(searched({":)"}).empty());
-  EXPECT_TRUE(searched({"smile", "--"}).empty());
-  EXPECT_TRUE(searched({std::string(40, 'a')}).empty());
 }
 
 } // namespace

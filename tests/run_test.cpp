@@ -125,7 +125,7 @@ TEST(Run, Cases) {
        0,
        "\U0001F44D\U0001F3FD :+1: :thumbsup: thumbs up: medium skin tone\n"},
       {{"emoji", "-search", "xyzzy"}, 1, ""},
-      {{"emoji", "-search", ":)"}, 1, ""},
+      {{"emoji", "-search", "::"}, 1, ""},
       {{"emoji", "-search", "--"}, 1, ""},
       {{"emoji", "-help", "-search"}, 0, usage()},
       {{"emoji", "-completion-list", "-search", "pleading"},

@@ -1,11 +1,17 @@
 // The search's folding of letters, its rules, and its score on the evaluation set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "catalogue/catalogue.h"
 #include "reference.h"
 #include "search/fold.h"
+#include "search/search.h"
 
 namespace {
 
@@ -91,6 +97,165 @@ TEST(Fold, EveryCodePointFoldsAsTheTableSays) {
   }
   EXPECT_GT(rows, 300u);
   unchanged(0x110000);
+}
+
+std::vector<std::uint16_t> searched(const std::vector<std::string> &arguments) {
+  Search search;
+  for (const std::string &a : arguments)
+    addArgument(search, a);
+  std::vector<std::uint16_t> found(emojiCount);
+  found.resize(results(search, found.data()));
+  return found;
+}
+
+std::vector<std::string> split(const std::string &text, char at) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, at))
+    if (!part.empty())
+      out.push_back(part);
+  return out;
+}
+
+std::vector<std::string> shown(const std::vector<std::string> &arguments, std::size_t n = 99) {
+  std::vector<std::string> out;
+  for (std::uint16_t e : searched(arguments))
+    if (out.size() < n)
+      out.emplace_back(emojiSequence(e));
+  return out;
+}
+
+using Emoji = std::vector<std::string>;
+
+TEST(Search, KeysEmojiAndEmoticonsComeFirst) {
+  EXPECT_EQ(shown({"smile"}, 1), Emoji{"\U0001F604"}); // :smile:
+  EXPECT_EQ(shown({"thumbs", "up"}, 1), Emoji{"\U0001F44D"});
+  EXPECT_EQ(shown({":+1:"}, 1), Emoji{"\U0001F44D"});
+  EXPECT_EQ(shown({"Party"}, 1), Emoji{"\U0001F389"});
+  EXPECT_EQ(shown({"\U0001F604"}), Emoji{"\U0001F604"});
+  EXPECT_EQ(shown({"\U0001F44D\U0001F3FD"}), Emoji{"\U0001F44D"});
+  EXPECT_EQ(shown({"\u2764"}), Emoji{"\u2764\uFE0F"});
+  EXPECT_EQ(shown({"\U0001F604", "\U0001F602"}), Emoji{});
+  // A whole emoticon, before the key it names; with a nose or without; never cut into words.
+  EXPECT_EQ(shown({":O"}), (Emoji{"\U0001F62E", "\U0001F632", "\u2B55"}));
+  EXPECT_EQ(shown({":-)"}), shown({":)"}));
+  EXPECT_EQ(shown({";-)"}), Emoji{"\U0001F609"});
+  EXPECT_EQ(shown({"<3"}, 1), Emoji{"\u2764\uFE0F"});
+  EXPECT_EQ(shown({"</3"}), Emoji{"\U0001F494"});
+  EXPECT_LE(shown({":P"}).size(), 3u);
+  EXPECT_EQ(shown({"xd"}), shown({"XD"}));
+}
+
+TEST(Search, AnArgumentWithNoWordMatchesNothing) {
+  EXPECT_TRUE(searched({"::"}).empty());
+  EXPECT_TRUE(searched({"smile", "--"}).empty());
+  EXPECT_TRUE(searched({std::string(40, 'a')}).empty());
+  EXPECT_TRUE(searched({"flag", "xyzzy"}).empty());
+  EXPECT_EQ(searched({"flag", "fr"})[0], findSequence("\U0001F1EB\U0001F1F7"));
+  // No argument: every emoji, in Unicode's order.
+  const auto every = searched({});
+  ASSERT_EQ(every.size(), emojiCount);
+  for (std::size_t i = 0; i < emojiCount; ++i)
+    ASSERT_EQ(every[i], i);
+}
+
+bool finds(const std::vector<std::string> &query, std::string_view emoji, std::size_t within) {
+  const auto found = shown(query, within);
+  return std::find(found.begin(), found.end(), emoji) != found.end();
+}
+
+TEST(Search, FoldsInflectionsLettersAndSpaces) {
+  const std::pair<std::vector<std::string>, std::string_view> cases[] = {
+      {{"smiles"}, "\U0001F604"},
+      {{"smiling"}, "\U0001F604"},
+      {{"dogs"}, "\U0001F436"},
+      {{"cried"}, "\U0001F622"},
+      {{"cries"}, "\U0001F622"},
+      {{"praying"}, "\U0001F64F"},
+      {{"kisses"}, "\U0001F618"},
+      {{"balloons"}, "\U0001F388"},
+      {{"saluted"}, "\U0001FAE1"},
+      {{"café"}, "\u2615"},
+      {{"CAFÉ"}, "\u2615"},
+      {{"Åland"}, "\U0001F1E6\U0001F1FD"},
+      {{"åland"}, "\U0001F1E6\U0001F1FD"},
+      {{"ÅLAND"}, "\U0001F1E6\U0001F1FD"},
+      {{"aland"}, "\U0001F1E6\U0001F1FD"},
+      {{"CURAÇAO"}, "\U0001F1E8\U0001F1FC"},
+      {{"turkiye"}, "\U0001F1F9\U0001F1F7"},
+      {{"sparkling\u00A0heart"}, "\U0001F496"},
+      {{"sparkling\u3000heart"}, "\U0001F496"},
+      {{"côte", "d’ivoire"}, "\U0001F1E8\U0001F1EE"},
+      {{"cote", "d'ivoire"}, "\U0001F1E8\U0001F1EE"},
+      {{"cop"}, "\U0001F46E"}, // emojilib's "\U0001F693\u00A0cop", cut at its no-break space
+      {{"smileys"}, "\U0001F600"},
+  };
+  for (const auto &[query, emoji] : cases)
+    EXPECT_TRUE(finds(query, emoji, 5)) << query[0];
+  // Groups and subgroups are words too, the lowest: "Animals & Nature", "animal-mammal".
+  EXPECT_TRUE(finds({"animals"}, "\U0001F436", emojiCount));
+  EXPECT_TRUE(finds({"mammal"}, "\U0001F436", emojiCount));
+  // The exact form before the folded one, where the rest is alike.
+  EXPECT_EQ(shown({"laughing"}, 1), Emoji{"\U0001F606"}); // :laughing:
+}
+
+TEST(Search, TyposOnlyWhereNothingMatches) {
+  EXPECT_TRUE(finds({"suprised"}, "\U0001F62E", 5));
+  EXPECT_TRUE(finds({"smiel"}, "\U0001F604", 5));
+  EXPECT_EQ(shown({"thmbs", "up"}, 1), Emoji{"\U0001F44D"});
+  EXPECT_TRUE(finds({"lightening"}, "\u26A1", 5));
+  // Three letters are too few to guess from; a word that matches is taken as it is.
+  EXPECT_TRUE(searched({"dgo"}).empty());
+  EXPECT_FALSE(finds({"cart"}, "\U0001F697", 99)); // "car" is one edit away, but "cart" matches
+  EXPECT_TRUE(searched({"qqqqzzzz"}).empty());
+}
+
+// The evaluation set: queries people type, with the emoji they accept, written before the search
+// was tuned on them. The floor is the level the search reached; a change that lowers it fails.
+TEST(Search, ScoresOnTheEvaluationSet) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/search-eval.txt");
+  std::string line;
+  std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
+  std::string misses;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    std::vector<std::uint16_t> accepted;
+    for (const std::string &emoji : split(line.substr(tab + 1), ' ')) {
+      accepted.push_back(findSequence(emoji));
+      ASSERT_NE(accepted.back(), noEmoji) << line;
+    }
+    const auto found = searched(split(line.substr(0, tab), ' '));
+    const auto ok = [&](std::uint16_t e) {
+      return std::find(accepted.begin(), accepted.end(), e) != accepted.end();
+    };
+    ++queries;
+    nothing += found.empty();
+    const bool first = !found.empty() && ok(found[0]);
+    const bool topFive =
+        std::any_of(found.begin(), found.begin() + std::min<std::size_t>(5, found.size()), ok);
+    firsts += first;
+    topFives += topFive;
+    if (!first) {
+      misses += topFive ? "  top five: " : "  missed:   ";
+      misses += line.substr(0, tab);
+      misses += " ->";
+      for (std::size_t k = 0; k < std::min<std::size_t>(5, found.size()); ++k)
+        misses.append(" ").append(emojiSequence(found[k]));
+      misses += "\n";
+    }
+  }
+  const auto share = [&](std::size_t n) {
+    return 100.0 * static_cast<double>(n) / static_cast<double>(queries);
+  };
+  std::printf("evaluation set: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
+              queries, share(firsts), share(topFives), share(nothing), misses.c_str());
+  EXPECT_GE(share(firsts), 88.0);
+  EXPECT_GE(share(topFives), 97.5);
+  EXPECT_LE(share(nothing), 1.0);
 }
 
 } // namespace
