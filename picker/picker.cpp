@@ -28,22 +28,17 @@ char input[4096];
 // Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet).
 std::size_t areaTop = 0;
 
-// Puts the recent picks first within each tier of the results, most recent first. A tier is in
-// Unicode's order, and its emoji are of one kind (search.h: in the names, in the words, neither):
-// a run of results that rises in order and keeps its kind lies within one tier.
+// Puts the recent picks first within each tier of the results (search.h: resultTier), most recent
+// first.
 void recentFirst(const Search &search) {
   if (recent.count == 0)
     return;
   static std::uint8_t recentRank[emojiCount]; // 1 for the most recent, 0 for none
   for (std::size_t r = 0; r < recent.count; ++r)
     recentRank[recent.emoji[r]] = static_cast<std::uint8_t>(r + 1);
-  const auto has = [](const EmojiSet &set, std::uint16_t e) { return set[e / 64] >> e % 64 & 1; };
-  const auto kind = [&](std::uint16_t e) {
-    return has(search.inNames, e) ? 2 : has(search.inWords, e) ? 1 : 0;
-  };
   for (std::size_t start = 0, end; start < resultCount; start = end) {
-    for (end = start + 1;
-         end < resultCount && hits[end] > hits[end - 1] && kind(hits[end]) == kind(hits[start]);)
+    const unsigned tier = resultTier(search, hits[start]);
+    for (end = start + 1; end < resultCount && resultTier(search, hits[end]) == tier;)
       ++end;
     // The run's recent picks, in the order picked, then the rest as they were.
     std::uint16_t picked[recentRoom] = {}, rest[emojiCount];

@@ -536,21 +536,43 @@ void addArgument(Search &search, std::string_view argument) {
     search.matched = {};
 }
 
+namespace {
+
+// The emoji of the key that the arguments joined name, or noEmoji.
+std::uint16_t keyedEmoji(const Search &search) {
+  if (search.joinedSize > joinedLimit)
+    return noEmoji;
+  std::string_view name(search.joined, search.joinedSize);
+  if (name.starts_with(':'))
+    name.remove_prefix(1);
+  if (name.ends_with(':'))
+    name.remove_suffix(1);
+  char key[joinedLimit + 2];
+  key[0] = ':';
+  copy(name, key + 1);
+  key[name.size() + 1] = ':';
+  const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
+  return row == noRow ? noEmoji : emojiOfRow(row);
+}
+
+// The tier of emoji e, matched, counted from 0: queried, named, whole words, the rest.
+unsigned tierAt(const Search &search, std::size_t e, std::uint16_t keyed) {
+  const std::size_t w = e / 64;
+  if (search.queried[w] >> e % 64 & 1)
+    return 0;
+  if (e == keyed || (search.meant[w] >> e % 64 & 1))
+    return 1;
+  return search.words > 0 ? search.tierOf[e] & 7 : 3;
+}
+
+} // namespace
+
+unsigned resultTier(const Search &search, std::uint16_t emoji) {
+  return tierAt(search, emoji, keyedEmoji(search)) + 1;
+}
+
 std::size_t results(const Search &search, std::uint16_t *out) {
-  std::uint16_t keyed = noEmoji;
-  if (search.joinedSize <= joinedLimit) {
-    std::string_view name(search.joined, search.joinedSize);
-    if (name.starts_with(':'))
-      name.remove_prefix(1);
-    if (name.ends_with(':'))
-      name.remove_suffix(1);
-    char key[joinedLimit + 2];
-    key[0] = ':';
-    copy(name, key + 1);
-    key[name.size() + 1] = ':';
-    const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-    keyed = row == noRow ? noEmoji : emojiOfRow(row);
-  }
+  const std::uint16_t keyed = keyedEmoji(search);
   std::size_t count = 0;
   if (!search.any) {
     for (std::size_t e = 0; e < emojiCount; ++e)
@@ -563,13 +585,11 @@ std::size_t results(const Search &search, std::uint16_t *out) {
   for (std::size_t w = 0; w < search.matched.size(); ++w)
     for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
       const std::size_t e = w * 64 + std::countr_zero(bits);
-      const bool queried = search.queried[w] >> e % 64 & 1;
-      const bool named = e == keyed || (search.meant[w] >> e % 64 & 1);
-      const bool worded = search.words > 0 && !queried && !named;
-      const unsigned tier = queried ? 0 : named ? 1 : worded ? search.tierOf[e] & 7 : 3;
-      const unsigned cost =
-          !worded ? newness(e)
-                  : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) + newness(e);
+      const unsigned tier = tierAt(search, e, keyed);
+      const unsigned cost = tier < 2 || search.words == 0
+                                ? newness(e)
+                                : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) +
+                                      newness(e);
       order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
     }
   std::sort(order, order + count);

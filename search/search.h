@@ -72,6 +72,8 @@ void addArgument(Search &search, std::string_view argument);
 // Writes the results' positions, in the search's order, to `out`, which has room for emojiCount of
 // them, and gives their count.
 std::size_t results(const Search &search, std::uint16_t *out);
+// The tier (1 to 4, as above) of a result of the search, for those who reorder within a tier.
+unsigned resultTier(const Search &search, std::uint16_t emoji);
 
 // Skin tones. A search in a tone shows every result that takes one in that tone, at its own rank,
 // and folds the other toned forms into their emoji, with two exceptions:
