@@ -586,10 +586,10 @@ std::size_t results(const Search &search, std::uint16_t *out) {
     for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
       const std::size_t e = w * 64 + std::countr_zero(bits);
       const unsigned tier = tierAt(search, e, keyed);
-      const unsigned cost = tier < 2 || search.words == 0
-                                ? newness(e)
-                                : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) +
-                                      newness(e);
+      const unsigned cost =
+          tier < 2 || search.words == 0
+              ? newness(e)
+              : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) + newness(e);
       order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
     }
   std::sort(order, order + count);
