@@ -22,26 +22,83 @@ const char *keyEnd(const char *p, const char *end) {
   return p;
 }
 
-// A candidate from its opening colon through its closing one: writes its emoji, fully qualified, if
-// it is a key with one, and says whether it did.
-bool writeEmoji(std::string_view key, Sink &out) {
+// The emoji of a candidate from its opening colon through its closing one, or noEmoji when it is
+// no key with one.
+std::uint16_t emojiOf(std::string_view key) {
   const std::uint16_t row = findRow(emojiCodeMap, key);
-  const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
-  if (emoji == noEmoji)
-    return false;
-  write(out, emojiSequence(emoji));
-  return true;
+  return row == noRow ? noEmoji : emojiOfRow(row);
 }
 
-// Goes on with a candidate that an earlier piece of input left open; returns where the input
-// continues, `end` if the candidate is still open.
+// Slack's skin tone shortcodes, ":skin-tone-2:" (light) to ":skin-tone-6:" (dark), right after a
+// shortcode whose emoji takes a tone. For the `size` bytes at p that follow one: the tone they give
+// (1 to 5), 0 when they begin no such shortcode, or -1 when they end too early to tell.
+constexpr std::string_view slackPrefix = ":skin-tone-";
+constexpr std::size_t slackSize = slackPrefix.size() + 2;
+int slackTone(const char *p, std::size_t size) {
+  for (std::size_t i = 0; i < std::min(size, slackSize); ++i)
+    if (i < slackPrefix.size()    ? p[i] != slackPrefix[i]
+        : i == slackPrefix.size() ? p[i] < '2' || p[i] > '6'
+                                  : p[i] != ':')
+      return 0;
+  return size < slackSize ? -1 : p[slackPrefix.size()] - '1';
+}
+
+void writeToned(Sink &out, std::uint16_t emoji, unsigned tone) {
+  char sequence[maxTonedSize];
+  write(out, {sequence, tonedSequence(emoji, tone, sequence)});
+}
+
+// Writes the emoji of a ":name:" that ends right before p: in the tone of a Slack shortcode right
+// after it, or else in the run's tone, where it takes one. Returns where the text goes on; `end`
+// when the input so far ends inside what may be a Slack shortcode, which the state then keeps.
+const char *writeMatch(Emojizer &state, std::uint16_t emoji, const char *p, const char *end,
+                       Sink &out) {
+  if (!takesTone(emoji)) {
+    write(out, emojiSequence(emoji));
+    return p;
+  }
+  const int slack = slackTone(p, static_cast<std::size_t>(end - p));
+  if (slack < 0) {
+    state.toned = emoji;
+    state.pendingSize = static_cast<std::size_t>(end - p);
+    std::memmove(state.pending, p, state.pendingSize); // p may be the pending bytes themselves
+    return end;
+  }
+  writeToned(out, emoji, slack > 0 ? static_cast<unsigned>(slack) : state.tone);
+  return slack > 0 ? p + slackSize : p;
+}
+
+// Goes on with what an earlier piece of input left open, a candidate or what may be a Slack
+// shortcode; returns where the input continues, `end` if it is still open.
 const char *continuePending(Emojizer &state, const char *p, const char *end, Sink &out) {
+  if (state.toned != noEmoji) {
+    const std::size_t kept = state.pendingSize;
+    const std::size_t added = std::min<std::size_t>(slackSize - kept, end - p);
+    std::memcpy(state.pending + kept, p, added);
+    state.pendingSize = 0;
+    const std::uint16_t emoji = state.toned;
+    state.toned = noEmoji;
+    const char *const after =
+        writeMatch(state, emoji, state.pending, state.pending + kept + added, out);
+    if (state.toned != noEmoji)
+      return end;
+    // The bytes held that no Slack shortcode took are text again, from where they stand.
+    const char *const held = state.pending + kept;
+    if (after >= held)
+      return p + (after - held);
+    char again[slackSize];
+    const std::size_t size = static_cast<std::size_t>(held - after);
+    std::memcpy(again, after, size);
+    feed(state, {again, size}, out);
+    return p;
+  }
   for (; p < end; ++p) {
     if (*p == ':') {
       state.pending[state.pendingSize] = ':';
-      if (writeEmoji({state.pending, state.pendingSize + 1}, out)) {
+      if (const std::uint16_t emoji = emojiOf({state.pending, state.pendingSize + 1});
+          emoji != noEmoji) {
         state.pendingSize = 0;
-        return p + 1;
+        return writeMatch(state, emoji, p + 1, end, out);
       }
       // The closing colon opens the next candidate.
       write(out, {state.pending, state.pendingSize});
@@ -70,7 +127,7 @@ void copyRun(char *&o, const char *p, std::size_t n) {
 // then for each candidate the text before it copied and the key looked up. So the loops branch on
 // how many colons there are rather than on where each one is. Returns where fewer than a
 // stretch's margin of bytes are left.
-const char *emojizeBulk(const char *p, const char *end, Sink &out) {
+const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out) {
   // 1 KiB at a time: its colons' offsets fit in 2 KiB of stack, for threads and for a 16 KiB stack
   // limit (ulimit -s 16) alike.
   constexpr std::size_t stretch = 1024;
@@ -121,13 +178,22 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
               : noRow;
       const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
       if (emoji != noEmoji) {
-        // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
-        const std::string_view sequence = emojiSequence(emoji);
-        static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-        std::memcpy(o, sequence.data(), 32);
-        o += sequence.size();
         p = close + 1;
         ++k; // past the closing colon
+        // A tone only where the run asks for one or a Slack shortcode may follow, which the
+        // margin holds whole.
+        static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
+        if ((tone != 0 || *p == ':') && takesTone(emoji)) {
+          const int slack = slackTone(p, slackSize);
+          o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
+          p += slack > 0 ? slackSize : 0;
+        } else {
+          // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
+          const std::string_view sequence = emojiSequence(emoji);
+          static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
+          std::memcpy(o, sequence.data(), 32);
+          o += sequence.size();
+        }
       }
       // Otherwise the run up to the closing colon goes with the next candidate.
       flushIfFull();
@@ -143,9 +209,9 @@ const char *emojizeBulk(const char *p, const char *end, Sink &out) {
 void feed(Emojizer &state, std::string_view input, Sink &out) {
   const char *p = input.data();
   const char *const end = p + input.size();
-  if (state.pendingSize > 0)
+  while (p < end && (state.pendingSize > 0 || state.toned != noEmoji))
     p = continuePending(state, p, end, out);
-  p = emojizeBulk(p, end, out);
+  p = emojizeBulk(p, end, state.tone, out);
   while (p < end) {
     const char *colon = scan::find(p, end, ':');
     write(out, {p, static_cast<std::size_t>(colon - p)});
@@ -159,9 +225,11 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
       std::memcpy(state.pending, colon, state.pendingSize);
       return;
     }
-    if (stop < reach && *stop == ':' &&
-        writeEmoji({colon, static_cast<std::size_t>(stop - colon + 1)}, out)) {
-      p = stop + 1;
+    const std::uint16_t emoji = stop < reach && *stop == ':'
+                                    ? emojiOf({colon, static_cast<std::size_t>(stop - colon + 1)})
+                                    : noEmoji;
+    if (emoji != noEmoji) {
+      p = writeMatch(state, emoji, stop + 1, end, out);
     } else {
       // The scan goes on at the closing colon, at the byte that no key holds, or where no colon
       // can close a key any more.
@@ -172,6 +240,9 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
 }
 
 void finish(Emojizer &state, Sink &out) {
+  if (state.toned != noEmoji)
+    writeToned(out, state.toned, state.tone);
+  state.toned = noEmoji;
   write(out, {state.pending, state.pendingSize});
   state.pendingSize = 0;
 }

@@ -19,10 +19,19 @@
 // open the next candidate. So "10:30:smile:" gives "10:30😄" and ":octocat:" stays. Keys hold only
 // a-z, 0-9, "_", "+" and "-": any other byte ends a candidate, so all text before it is settled and
 // written at once (only a colon and key bytes after it, up to a key's length, are held back).
+//
+// An emoji that takes a skin tone is written in `tone` (0 none, 1 light to 5 dark), unless Slack's
+// ":skin-tone-N:" follows its ":name:" right away: N from 2 (light) to 6 (dark) gives tone N - 1,
+// and the Slack shortcode is taken with it. Anywhere else ":skin-tone-N:" is text. Such a ":name:"
+// is settled once the byte after it is no colon, or once the Slack shortcode after it is whole or
+// has failed.
 struct Emojizer {
-  // The open candidate, from its colon on, when the input so far ends inside it.
+  unsigned char tone = 0;
+  // The open candidate, from its colon on, when the input so far ends inside it; or, after a
+  // ":name:" of the emoji `toned`, what may be a Slack shortcode.
   char pending[maxKeySize];
   std::size_t pendingSize = 0;
+  std::uint16_t toned = UINT16_MAX;
 };
 void feed(Emojizer &state, std::string_view input, Sink &out);
 void finish(Emojizer &state, Sink &out);

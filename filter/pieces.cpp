@@ -20,7 +20,6 @@ constexpr off_t minimumSize = 4 << 20;
 // A piece's output held while it waits for its turn: enough for most pieces, so a thread seldom
 // waits before its piece is done.
 constexpr std::size_t heldSize = 2 << 20;
-constexpr std::size_t blockSize = 64 << 10;
 
 // The threads wait on futexes of their own rather than on pthread's mutexes, condition variables
 // and joins: those bring in musl's clock_gettime, which keeps a pointer to code in writable memory.
@@ -201,7 +200,7 @@ bool convertInPieces(const State &initial, int file, const char *setting, Output
   // No more threads than pieces.
   constexpr unsigned most = 256;
   const off_t pieces = (status.st_size - start) / static_cast<off_t>(window) + 1;
-  threads = static_cast<unsigned>(std::min({off_t{threads}, off_t{most}, pieces}));
+  threads = static_cast<unsigned>(std::min(off_t{std::min(threads, most)}, pieces));
   // The threads' memory, mapped rather than on the stack, and touched as needed: for each its
   // input window and the output of its piece.
   const std::size_t each = heldSize + sinkSlack + window;

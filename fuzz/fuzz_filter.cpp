@@ -29,6 +29,8 @@ std::string filtered(std::string_view text, unsigned seed, bool whole, std::size
   std::vector<char> buffer(block + sinkSlack);
   Sink sink{buffer.data(), block, append, &out};
   Filter state;
+  if constexpr (requires { state.tone; })
+    state.tone = static_cast<unsigned char>(seed % 6);
   std::minstd_rand random(seed + 1);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t longest = std::size_t{1} << (random() % 14);
@@ -54,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const unsigned seed = data[0] >> 1 & 0x1F;
   // Blocks of 1 byte or of 64 KiB.
   const std::size_t block = data[0] & 0x80 ? 1 : 65536;
-  const std::string expected = emojize ? reference::emojize(text) : reference::demojize(text);
+  // The seed picks the skin tone too.
+  const std::string expected =
+      emojize ? reference::emojize(text, seed % 6) : reference::demojize(text);
   // Every vector path this processor runs, the plain one included.
   for (VectorPath path :
        {VectorPath::plain, VectorPath::sse2, VectorPath::avx2, VectorPath::neon}) {

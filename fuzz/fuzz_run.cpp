@@ -83,10 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       "-tone=none",   "-tone=light",       "-tone=medium-light",
       "-tone=medium", "-tone=medium-dark", "-tone=dark"};
   bool badTone = false, toned = false;
+  unsigned tone = 0; // the last one's
   for (const std::string &word : words)
     if (word.starts_with("-tone=")) {
       badTone = badTone || !tones.count(word);
       toned = word != "-tone=0" && word != "-tone=none";
+      constexpr const char *names[] = {"none",   "light",       "medium-light",
+                                       "medium", "medium-dark", "dark"};
+      for (unsigned t = 0; t < 6; ++t)
+        if (word.substr(6) == names[t] ||
+            word.substr(6) == std::string(1, static_cast<char>('0' + t)))
+          tone = t;
     }
   const bool gated = argv.size() < 2 || std::string_view(argv[1]).ends_with("-help") ||
                      words[1] == "-version" || words[1] == "--version";
@@ -148,10 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!filter.empty()) {
     if (!input.empty())
       input.back() = '\n';
-    // The plain rules know no tone, which -emojize may write.
-    check(status == 0 && ((toned && filter == "-emojize") ||
-                          rest == (filter == "-emojize" ? reference::emojize(input)
-                                                        : reference::demojize(input))));
+    check(status == 0 && rest == (filter == "-emojize" ? reference::emojize(input, tone)
+                                                       : reference::demojize(input)));
     return 0;
   }
   // A lookup writes a value of the table, or in a tone the toned form of its emoji.

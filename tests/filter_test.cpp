@@ -189,6 +189,34 @@ TEST_P(EveryPath, DemojizeALongClusterAtTheEndOfARead) {
   expectSameInPieces<Demojizer>(tail, tail);
 }
 
+// An emojizer that writes in a skin tone.
+template <unsigned Tone> struct TonedEmojizer : Emojizer {
+  TonedEmojizer() { tone = Tone; }
+};
+
+// Slack's ":skin-tone-N:" right after a shortcode whose emoji takes a tone gives it that tone,
+// whatever tone the run asks for; anywhere else it is text.
+TEST_P(EveryPath, EmojizeInASkinTone) {
+  expectCases<Emojizer>({
+      {":wave::skin-tone-3:", "\U0001F44B\U0001F3FC"},
+      {":+1::skin-tone-6: :smile::skin-tone-2:", "\U0001F44D\U0001F3FF \U0001F604:skin-tone-2:"},
+      {":skin-tone-3: x:skin-tone-2:", ":skin-tone-3: x:skin-tone-2:"},
+      {":wave::skin-tone-7: :wave::skin-tone-1:",
+       "\U0001F44B:skin-tone-7: \U0001F44B:skin-tone-1:"},
+      {":wave::skin-tone-2::skin-tone-3:", "\U0001F44B\U0001F3FB:skin-tone-3:"},
+      {":wave::skin-tone-3::wave: :wave::Skin-tone-3:",
+       "\U0001F44B\U0001F3FC\U0001F44B \U0001F44B:Skin-tone-3:"},
+      {":wave::ski: :wave::skin-tone-", "\U0001F44B\U0001F3BF \U0001F44B:skin-tone-"},
+      {":wave::skin-tone-3", "\U0001F44B:skin-tone-3"},
+  });
+  expectCases<TonedEmojizer<3>>({
+      {":wave: :smile: :one: :+1::skin-tone-2:",
+       "\U0001F44B\U0001F3FD \U0001F604 1\uFE0F\u20E3 \U0001F44D\U0001F3FB"},
+      {":couple: :wave::skin-tone-6:", "\U0001F46B\U0001F3FD \U0001F44B\U0001F3FF"},
+      {":wave::skin-tone-", "\U0001F44B\U0001F3FD:skin-tone-"},
+  });
+}
+
 // What a filter writes before it is handed more input: all but a colon and the key bytes after it.
 TEST(Emojize, WritesSettledTextAtOnce) {
   const std::pair<const char *, const char *> cases[] = {
@@ -200,6 +228,12 @@ TEST(Emojize, WritesSettledTextAtOnce) {
       {":smile: :+1", "\U0001F604 "},
       {"a:b", "a"},
       {":Smile", ":Smile"},
+      // A shortcode whose emoji takes a tone waits for the byte after it.
+      {":wave:", ""},
+      {":wave: x", "\U0001F44B x"},
+      {":wave::skin-tone-3:", "\U0001F44B\U0001F3FC"},
+      {":wave::skin", ""},
+      {":wave::skit", "\U0001F44B"},
   };
   for (const auto &[input, settled] : cases)
     for (std::size_t block : {1, 65536}) {
@@ -226,7 +260,8 @@ std::string corpus() {
   std::string text;
   int n = 0;
   walk(emojiCodeMap, [&](const Entry &e) {
-    text.append(e.key).append(++n % 7 == 0 ? "\n" : " ");
+    ++n;
+    text.append(e.key).append(n % 4 == 0 ? ":skin-tone-4:" : "").append(n % 7 == 0 ? "\n" : " ");
     text.append(e.value).append(n % 5 == 0 ? "\uFE0F" : "").append(n % 11 == 0 ? "1" : " ");
     text.append(n % 13 == 0 ? "10:30" : "word").append(n % 17 == 0 ? "\u200D" : " ");
     // Other scripts, and what may join them.
@@ -242,6 +277,7 @@ std::string corpus() {
 TEST_P(EveryPath, FiltersAgreeWithThePlainRulesOnAWholeText) {
   const std::string text = corpus(), emojized = reference::emojize(text);
   EXPECT_EQ(whole<Emojizer>(text), emojized);
+  EXPECT_EQ(whole<TonedEmojizer<5>>(text), reference::emojize(text, 5));
   EXPECT_EQ(whole<Demojizer>(text), reference::demojize(text));
   EXPECT_EQ(whole<Demojizer>(emojized), reference::demojize(emojized));
   // Pieces of a few awkward sizes, and blocks smaller than what one write holds.
@@ -251,6 +287,8 @@ TEST_P(EveryPath, FiltersAgreeWithThePlainRulesOnAWholeText) {
       pieces.push_back(std::string_view(emojized).substr(at, size));
     EXPECT_EQ(filtered<Demojizer>(pieces, size).bytes, reference::demojize(emojized)) << size;
     EXPECT_EQ(filtered<Emojizer>(pieces, size).bytes, reference::emojize(emojized)) << size;
+    EXPECT_EQ(filtered<TonedEmojizer<2>>(pieces, size).bytes, reference::emojize(emojized, 2))
+        << size;
   }
 }
 

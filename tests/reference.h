@@ -14,7 +14,9 @@
 
 namespace reference {
 
-inline std::string emojize(std::string_view text) {
+// `tone` 0 to 5: the skin tone of every emoji that takes one, unless Slack's ":skin-tone-N:"
+// (N 2 to 6) follows its shortcode.
+inline std::string emojize(std::string_view text, unsigned tone = 0) {
   std::string out;
   std::size_t at = 0;
   for (;;) {
@@ -27,9 +29,18 @@ inline std::string emojize(std::string_view text) {
     out.append(text.substr(at, open - at));
     const auto value = find(emojiCodeMap, text.substr(open, close - open + 1));
     if (value && !value->empty()) {
-      // Written as Unicode writes the emoji: its fully-qualified sequence.
-      out.append(emojiSequence(findSequence(*value)));
+      // Written as Unicode writes the emoji: its fully-qualified sequence, in its tone.
+      const std::uint16_t emoji = findSequence(*value);
       at = close + 1;
+      unsigned toneHere = tone;
+      const std::string_view slack = text.substr(at, 13);
+      if (takesTone(emoji) && slack.size() == 13 && slack.starts_with(":skin-tone-") &&
+          slack[11] >= '2' && slack[11] <= '6' && slack[12] == ':') {
+        toneHere = static_cast<unsigned>(slack[11] - '1');
+        at += 13;
+      }
+      char toned[maxTonedSize];
+      out.append(toned, tonedSequence(emoji, toneHere, toned));
     } else {
       out.append(text.substr(open, close - open));
       at = close;
