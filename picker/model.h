@@ -27,7 +27,7 @@ struct Model {
   std::size_t count = 0;
   std::size_t selected = 0;
   std::size_t top = 0;
-  std::uint16_t marks[markRoom];
+  std::uint16_t marks[markRoom] = {};
   std::size_t markCount = 0;
   unsigned tone = 0;
   // The user's languages beside English, for their words and names; null: English only.

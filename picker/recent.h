@@ -14,7 +14,7 @@
 inline constexpr std::size_t recentRoom = 64;
 
 struct Recent {
-  std::uint16_t emoji[recentRoom]; // positions in the catalogue
+  std::uint16_t emoji[recentRoom] = {}; // positions in the catalogue
   std::size_t count = 0;
   unsigned tone = 0;
 };
