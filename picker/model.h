@@ -56,9 +56,10 @@ void found(Model &model, const std::uint16_t *rows, std::size_t count);
 // spaces after that word, Ctrl-U all before the cursor; Left, Right, Home and End move the cursor.
 // Up and Down move the selection a row, passing over headers, and never past either end. Page Down
 // moves it to the last row shown, and from there by a page; Page Up likewise to the first row
-// shown. The group keys move to the first emoji after the next (or the previous) header, or with
-// no headers to the next (previous) emoji of another group. Tab marks the selected emoji, or
-// unmarks it, and moves down; Shift-Tab moves up. Ctrl-T turns to the next tone, after dark none.
+// shown. A group starts after a header, or in a list without headers where the emoji's group
+// changes: Ctrl-Down moves to the next group's start, Ctrl-Up to this group's, or from there to
+// the previous one's. Tab marks the selected emoji, or unmarks it, and moves down; Shift-Tab
+// moves up. Ctrl-T turns to the next tone, after dark none.
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page);
 
 // A click on row `row` of the list (0 the first shown): it selects that row, or on the selected

@@ -25,10 +25,10 @@ std::size_t listRows(std::size_t rows);
 // all emoji ("12/1914"), the marks and the tone where there are any, the tone key, and the
 // selected emoji's name, keys and code points ("U+1F44D"). Then the list from the model's top on,
 // one row each: a header's group name in bold, or an emoji's mark ("*"), the emoji (in the
-// model's tone) from column 2 and its keys and Unicode name from column 7, placed there by the
-// cursor so that the terminal's idea of the emoji's width does not matter, cut by width; the
-// selected row in reverse video across the whole row. With no result, a row that says so. Every
-// other row is cleared. No row reaches past the width. Writes at most frameRoom bytes to `frame`,
-// leaving blank the rows that would not fit, and gives how many.
+// model's tone) from column 2, and from column 7 its keys and name (in the user's language where
+// it has one), placed there by the cursor so that the terminal's idea of the emoji's width does
+// not matter, cut by width; the selected row in reverse video across the whole row. With no result,
+// a row that says so. Every other row is cleared. No row reaches past the width. Writes at most
+// frameRoom bytes to `frame`, leaving blank the rows that would not fit, and gives how many.
 std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width, std::size_t rows,
                       std::string_view origin, char *frame);
