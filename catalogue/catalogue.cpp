@@ -354,10 +354,18 @@ std::uint16_t findSequence(std::string_view emoji) {
   const std::size_t first = skipSelectors(emoji, 0);
   if (first == emoji.size())
     return noEmoji;
+  // Most emoji differ in their first code point, which rules them out at once: its bytes are
+  // compared first (the pool's padding covers them).
+  const auto lead = static_cast<unsigned char>(emoji[first]);
+  const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (first + size > emoji.size())
+    return noEmoji;
   for (std::size_t i = 0; i < emojiCount; ++i) {
-    // Nearly every emoji differs in its first byte, which rules it out at once.
-    const std::string_view sequence = emojiSequence(i);
-    if (sequence[0] == emoji[first] && sameEmoji(sequence, emoji))
+    const char *sequence = pool.data() + records[i].at;
+    std::size_t same = 0;
+    while (same < size && sequence[same] == emoji[first + same])
+      ++same;
+    if (same == size && sameEmoji(emojiSequence(i), emoji))
       return static_cast<std::uint16_t>(i);
   }
   return noEmoji;
