@@ -132,7 +132,8 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
   // limit (ulimit -s 16) alike.
   constexpr std::size_t stretch = 1024;
   // A candidate may close, and be copied, up to this far past its stretch.
-  constexpr std::ptrdiff_t margin = 64 + scan::width;
+  constexpr std::ptrdiff_t margin = 80;
+  static_assert(margin >= 64 + scan::width);
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
   std::uint16_t colons[stretch];
