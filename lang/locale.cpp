@@ -18,26 +18,28 @@ template <std::size_t N> struct Names {
       for (std::size_t k = 0; k < names[i].size(); ++k)
         text[i * width + k] = names[i][k];
   }
-  static constexpr std::size_t size() { return N; }
-  std::string_view operator[](std::size_t i) const {
-    const char *at = text + i * width;
-    return {at, static_cast<std::size_t>(std::find(at, at + width, '\0') - at)};
-  }
-  // The position of `name`, or N.
-  std::size_t find(std::string_view name) const {
-    std::size_t low = 0, high = N;
-    while (low < high) {
-      const std::size_t mid = (low + high) / 2;
-      (operator[](mid) < name ? low = mid + 1 : high = mid);
-    }
-    return low < N && operator[](low) == name ? low : N;
-  }
 };
+
+// Name i of a table.
+std::string_view nameAt(const char *text, std::size_t i) {
+  const char *at = text + i * width;
+  return {at, strnlen(at, width)};
+}
+
+// The position of `name` in a table of `count` names in ascending order, or `count`.
+std::size_t find(const char *text, std::size_t count, std::string_view name) {
+  std::size_t low = 0, high = count;
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    (nameAt(text, mid) < name ? low = mid + 1 : high = mid);
+  }
+  return low < count && nameAt(text, low) == name ? low : count;
+}
 
 constexpr std::string_view availableRows[] = {
 #include "languages.inc"
 };
-constexpr Names available(availableRows);
+constexpr Names availableNames(availableRows);
 
 struct Step {
   std::string_view from, to;
@@ -64,16 +66,6 @@ static_assert([] {
   return true;
 }());
 
-// The glibc @modifiers that CLDR writes as a script (true) or a variant.
-struct Modifier {
-  std::string_view name, subtag;
-  bool script;
-};
-constexpr Modifier modifiers[] = {{"latin", "Latn", true},
-                                  {"cyrillic", "Cyrl", true},
-                                  {"devanagari", "Deva", true},
-                                  {"valencia", "valencia", false}};
-
 // Parts of a view, without substr's exception: `head` keeps up to n bytes, `tail` drops n <= size.
 std::string_view head(std::string_view s, std::size_t n) {
   return {s.data(), std::min(n, s.size())};
@@ -83,9 +75,6 @@ std::string_view tail(std::string_view s, std::size_t n) { return {s.data() + n,
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool alnum(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z'); }
-bool isAlpha(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return !(c >= '0' && c <= '9'); });
-}
 
 // Appends `piece` to the `size` bytes at `text`, after `separator` unless it is the first, where
 // the `room` bytes hold it: false where they do not.
@@ -108,100 +97,84 @@ struct Name {
 };
 
 std::string_view stepFrom(std::string_view name) {
-  const std::size_t at = stepFroms.find(name);
-  return at < stepCount ? stepTos[at] : std::string_view();
+  const std::size_t at = find(stepFroms.text, stepCount, name);
+  return at < stepCount ? nameAt(stepTos.text, at) : std::string_view();
 }
 
-bool has(std::string_view locale) { return available.find(locale) < available.size(); }
+// The tool's own copy of the name of a language it has a file for, or empty.
+std::string_view available(std::string_view locale) {
+  const std::size_t at = find(availableNames.text, std::size(availableRows), locale);
+  return at < std::size(availableRows) ? nameAt(availableNames.text, at) : std::string_view();
+}
 
 // The name read as CLDR writes it, or false where it is no usable locale name.
 bool normalize(std::string_view raw, Name &name) {
-  std::string_view modifier;
-  if (const std::size_t at = raw.find('@'); at != raw.npos) {
-    modifier = tail(raw, at + 1);
-    raw = head(raw, at);
-  }
-  raw = head(raw, raw.find('.'));
-  if (raw.empty() || raw == "C" || raw == "POSIX")
+  const std::size_t at = raw.find('@');
+  const std::string_view modifier = at == raw.npos ? std::string_view() : tail(raw, at + 1);
+  raw = head(raw, std::min(at, raw.find('.')));
+  if (raw.empty() || raw == "C" || raw == "POSIX" || raw.size() + 9 > sizeof name.text)
     return false;
-  std::string_view script, variant;
-  for (const Modifier &m : modifiers)
-    if (modifier.size() == m.name.size() &&
-        std::equal(modifier.begin(), modifier.end(), m.name.begin(),
-                   [](char a, char b) { return lower(a) == b; }))
-      (m.script ? script : variant) = m.subtag;
-  std::size_t index = 0;
-  while (!raw.empty()) {
-    const std::size_t end = std::min(raw.find('_'), raw.find('-'));
-    char subtag[8];
-    const std::string_view part = head(raw, end);
-    raw = end == raw.npos ? std::string_view() : tail(raw, end + 1);
-    if (part.empty() || part.size() > sizeof subtag ||
-        !std::all_of(part.begin(), part.end(), alnum))
-      return false;
-    // CLDR's case: language lowercase, Script titlecase, REGION uppercase, variant lowercase.
-    const bool isScript = index > 0 && part.size() == 4 && isAlpha(part);
-    const bool isRegion = index > 0 && part.size() == 2;
-    for (std::size_t i = 0; i < part.size(); ++i)
-      subtag[i] = isRegion || (isScript && i == 0) ? upper(part[i]) : lower(part[i]);
-    if (index == 1 && !isScript && !script.empty() && !name.append(script))
-      return false;
-    if (!name.append({subtag, part.size()}))
-      return false;
-    if (index == 0 && raw.empty() && !script.empty() && !name.append(script))
-      return false;
-    ++index;
-  }
-  return variant.empty() || name.append(variant);
-}
-
-// The candidates of `raw`, in order, to `visit` until it returns true; "en" ends a chain.
-template <class Visit> void forEachFallback(std::string_view raw, Visit visit) {
-  Name name;
-  if (!normalize(raw, name))
-    return;
-  for (int steps = 0; name.size > 0 && steps < 16; ++steps) {
-    const std::string_view now = name.view();
-    if (now == "en" || now.starts_with("en_")) {
-      visit(std::string_view("en"));
-      return;
+  // CLDR's case: language lowercase, Script titlecase, REGION uppercase, variant lowercase.
+  char *text = name.text;
+  for (std::size_t i = 0, start = 0; i <= raw.size(); ++i) {
+    if (i < raw.size() && raw[i] != '_' && raw[i] != '-') {
+      if (!alnum(raw[i]))
+        return false;
+      text[i] = lower(raw[i]);
+      continue;
     }
-    if (visit(now))
-      return;
-    if (const std::string_view to = stepFrom(now); !to.empty()) {
-      if (to == "root")
-        return;
-      std::memcpy(name.text, to.data(), to.size());
-      name.size = to.size();
-    } else {
-      const std::size_t cut = now.rfind('_');
-      name.size = cut == now.npos ? 0 : cut;
-    }
+    const std::size_t size = i - start;
+    if (size == 0 || size > 8)
+      return false;
+    if (start > 0 && (size == 2 || (size == 4 && text[start] > '9')))
+      text[start] = upper(text[start]);
+    if (start > 0 && size == 2)
+      text[start + 1] = upper(text[start + 1]);
+    text[i] = '_';
+    start = i + 1;
   }
+  name.size = raw.size();
+  // The glibc @modifiers that CLDR writes as a script (after the language, unless one is there)
+  // or as a variant.
+  const char *script = modifier == "latin"        ? "_Latn"
+                       : modifier == "cyrillic"   ? "_Cyrl"
+                       : modifier == "devanagari" ? "_Deva"
+                                                  : nullptr;
+  const std::size_t language = std::min(name.view().find('_'), name.size);
+  const bool hasScript = name.size >= language + 5 && text[language + 1] >= 'A' &&
+                         text[language + 1] <= 'Z' &&
+                         (name.size == language + 5 || text[language + 5] == '_');
+  if (script && !hasScript) {
+    std::memmove(text + language + 5, text + language, name.size - language);
+    std::memcpy(text + language, script, 5);
+    name.size += 5;
+  }
+  return modifier != "valencia" || name.append("valencia");
 }
 
 // Adds the language that `raw` resolves to, once: false when it resolves to none.
 bool addResolved(std::string_view raw, Languages &languages, const char *dir,
                  std::string_view *names) {
-  bool found = false;
-  forEachFallback(raw, [&](std::string_view locale) {
-    const bool english = locale == "en";
-    if (!english && !has(locale))
-      return false;
-    for (std::size_t k = 0; k < languages.count; ++k)
-      if (names[k] == locale)
-        return found = true;
-    if (languages.count == maxLanguages)
-      return found = true;
+  char list[256];
+  for (std::string_view chain(list, fallbacks(raw, list, sizeof list)); !chain.empty();) {
+    const std::size_t end = chain.find(' ');
+    const std::string_view locale = head(chain, end);
+    chain = end == chain.npos ? std::string_view() : tail(chain, end + 1);
+    // Kept as a view of the tool's own names, or "en", which outlive the run.
+    const std::string_view name = locale == "en" ? "en" : available(locale);
+    if (name.empty())
+      continue;
+    if (std::find(names, names + languages.count, name) != names + languages.count ||
+        languages.count == maxLanguages)
+      return true;
     Language language;
-    if (!english && !open(locale, language, dir))
-      return false;
-    // `available` and "en" outlive the run, so the name can be kept as a view.
-    names[languages.count] = english ? std::string_view("en") : available[available.find(locale)];
+    if (name != "en" && !open(name, language, dir))
+      continue;
+    names[languages.count] = name;
     languages.list[languages.count++] = language;
-    return found = true;
-  });
-  return found;
+    return true;
+  }
+  return false;
 }
 
 // Whether `entry` is "NAME=value" for this name: its value, or null.
@@ -213,10 +186,28 @@ const char *valueOf(const char *entry, std::string_view name) {
 
 } // namespace
 
-std::size_t fallbacks(std::string_view name, char *out, std::size_t room) {
+std::size_t fallbacks(std::string_view raw, char *out, std::size_t room) {
+  Name name;
   std::size_t size = 0;
-  forEachFallback(name,
-                  [&](std::string_view locale) { return !join(out, size, room, ' ', locale); });
+  if (!normalize(raw, name))
+    return 0;
+  for (int steps = 0; name.size > 0 && steps < 16; ++steps) {
+    const std::string_view now = name.view();
+    // Every English locale is the English compiled in.
+    if (now == "en" || now.starts_with("en_"))
+      return join(out, size, room, ' ', "en"), size;
+    if (!join(out, size, room, ' ', now))
+      return size;
+    if (const std::string_view to = stepFrom(now); !to.empty()) {
+      if (to == "root")
+        break;
+      std::memcpy(name.text, to.data(), to.size());
+      name.size = to.size();
+    } else {
+      const std::size_t cut = now.rfind('_');
+      name.size = cut == now.npos ? 0 : cut;
+    }
+  }
   return size;
 }
 
