@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "keys.h"
 #include "model.h"
@@ -34,6 +35,7 @@ void recentFirst(const Search &search) {
   if (recent.count == 0)
     return;
   static std::uint8_t recentRank[emojiCount]; // 1 for the most recent, 0 for none
+  static std::uint16_t rest[emojiCount];      // off the stack, as the search is
   for (std::size_t r = 0; r < recent.count; ++r)
     recentRank[recent.emoji[r]] = static_cast<std::uint8_t>(r + 1);
   for (std::size_t start = 0, end; start < resultCount; start = end) {
@@ -41,7 +43,7 @@ void recentFirst(const Search &search) {
     for (end = start + 1; end < resultCount && resultTier(search, hits[end]) == tier;)
       ++end;
     // The run's recent picks, in the order picked, then the rest as they were.
-    std::uint16_t picked[recentRoom] = {}, rest[emojiCount];
+    std::uint16_t picked[recentRoom] = {};
     std::size_t size = 0;
     bool any = false;
     for (std::size_t k = start; k < end; ++k)
@@ -64,7 +66,10 @@ void languageWords(void *languages, std::string_view word, WordMatches &matches,
 }
 
 void search() {
-  Search search;
+  // Off the stack, as the run's search is: a Search holds some 10 KiB, and the tool runs within a
+  // 16 KiB stack limit (ulimit -s 16).
+  alignas(Search) static unsigned char searchAt[sizeof(Search)];
+  Search &search = *new (searchAt) Search;
   if (model.languages != nullptr && model.languages->count > 0)
     search.moreWords = languageWords, search.moreContext = model.languages;
   // The query's words, as -search takes its arguments. Every word must match, so a word again
