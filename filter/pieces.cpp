@@ -88,10 +88,12 @@ off_t newlineIn(int file, off_t from, off_t to, bool backward, char *buffer) {
   return -1;
 }
 
-// One thread's piece of the work: its output, held until the pieces before it are written.
-template <class State> struct Worker {
+// One thread's piece of the work: its output, held until the pieces before it are written. Its
+// filter is a copy of one of the run's initial states, whichever is given.
+struct Worker {
   Shared *shared;
-  const State *initial;
+  const Emojizer *emojizer;
+  const Demojizer *demojizer;
   int piece = 0;
   bool myTurn = false;
   char *held = nullptr;
@@ -103,7 +105,7 @@ bool writeOut(Shared &shared, std::string_view bytes) {
   return flush(*shared.out);
 }
 
-template <class State> bool waitForTurn(Worker<State> &w) {
+bool waitForTurn(Worker &w) {
   Shared &shared = *w.shared;
   for (int seen; (seen = load(shared.written)) != w.piece;)
     waitWhile(shared.written, seen);
@@ -113,13 +115,28 @@ template <class State> bool waitForTurn(Worker<State> &w) {
 
 // The piece's output gathers in the sink's buffer, which holds more than most pieces give: it is
 // drained at the piece's end, or when it is full, once the pieces before are written.
-template <class State> bool drainPiece(void *context, std::string_view bytes) {
-  Worker<State> &w = *static_cast<Worker<State> *>(context);
+bool drainPiece(void *context, std::string_view bytes) {
+  Worker &w = *static_cast<Worker *>(context);
   return (w.myTurn || waitForTurn(w)) && writeOut(*w.shared, bytes);
 }
 
-template <class State> void *work(void *context) {
-  Worker<State> &w = *static_cast<Worker<State> *>(context);
+// Converts [begin, cut) of the file from the state `initial`; false when it could not be read.
+template <class State>
+bool convert(Worker &w, const State &initial, off_t begin, off_t cut, Sink &sink) {
+  State state = initial;
+  bool ok = true;
+  for (off_t at = begin; at < cut && ok; at += static_cast<off_t>(window)) {
+    const std::size_t size = static_cast<std::size_t>(std::min<off_t>(window, cut - at));
+    ok = pread(w.shared->file, w.input, size, at) == static_cast<ssize_t>(size);
+    if (ok)
+      feed(state, {w.input, size}, sink);
+  }
+  finish(state, sink);
+  return ok;
+}
+
+void *work(void *context) {
+  Worker &w = *static_cast<Worker *>(context);
   Shared &shared = *w.shared;
   for (;;) {
     shared.lock.take();
@@ -148,16 +165,9 @@ template <class State> void *work(void *context) {
     }
 
     w.myTurn = false;
-    State state = *w.initial;
-    Sink sink{w.held, heldSize, drainPiece<State>, &w};
-    bool ok = true;
-    for (off_t at = begin; at < cut && ok; at += static_cast<off_t>(window)) {
-      const std::size_t size = static_cast<std::size_t>(std::min<off_t>(window, cut - at));
-      ok = pread(shared.file, w.input, size, at) == static_cast<ssize_t>(size);
-      if (ok)
-        feed(state, {w.input, size}, sink);
-    }
-    finish(state, sink);
+    Sink sink{w.held, heldSize, drainPiece, &w};
+    bool ok = w.emojizer ? convert(w, *w.emojizer, begin, cut, sink)
+                         : convert(w, *w.demojizer, begin, cut, sink);
     // Its turn comes even when a piece before failed, so that every thread goes on to the end.
     ok = (w.myTurn || waitForTurn(w)) && ok && flush(sink);
     if (!ok)
@@ -187,8 +197,10 @@ unsigned threadCount(const char *setting) {
 
 } // namespace
 
-template <class State>
-bool convertInPieces(const State &initial, int file, const char *setting, Output &out) {
+namespace {
+
+bool convertFile(const Emojizer *emojizer, const Demojizer *demojizer, int file,
+                 const char *setting, Output &out) {
   struct stat status;
   const off_t start = lseek(file, 0, SEEK_CUR);
   if (start < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -204,11 +216,11 @@ bool convertInPieces(const State &initial, int file, const char *setting, Output
   // The threads' memory, mapped rather than on the stack, and touched as needed: for each its
   // input window and the output of its piece.
   const std::size_t each = heldSize + sinkSlack + window;
-  const std::size_t size = sizeof(Worker<State>) * most + each * threads;
+  const std::size_t size = sizeof(Worker) * most + each * threads;
   void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
     return true;
-  auto *workers = static_cast<Worker<State> *>(memory);
+  auto *workers = static_cast<Worker *>(memory);
   char *buffers = reinterpret_cast<char *>(workers + most);
   const off_t lastNewline = newlineIn(file, start, status.st_size, true, buffers);
   Shared shared;
@@ -218,7 +230,7 @@ bool convertInPieces(const State &initial, int file, const char *setting, Output
   shared.next = start;
   for (unsigned i = 0; i < threads && lastNewline >= 0; ++i) {
     char *mine = buffers + i * each;
-    workers[i] = {&shared, &initial, 0, false, mine, mine + heldSize + sinkSlack};
+    workers[i] = {&shared, emojizer, demojizer, 0, false, mine, mine + heldSize + sinkSlack};
   }
   // This thread works too; a thread that cannot be started leaves its share to the others.
   pthread_attr_t attributes;
@@ -228,13 +240,13 @@ bool convertInPieces(const State &initial, int file, const char *setting, Output
   for (unsigned i = 1; i < threads && lastNewline >= 0; ++i) {
     __atomic_fetch_add(&shared.running, 1, __ATOMIC_RELAXED);
     pthread_t thread;
-    if (pthread_create(&thread, &attributes, work<State>, &workers[i]) != 0) {
+    if (pthread_create(&thread, &attributes, work, &workers[i]) != 0) {
       __atomic_fetch_sub(&shared.running, 1, __ATOMIC_RELAXED);
       break;
     }
   }
   if (lastNewline >= 0)
-    work<State>(&workers[0]);
+    work(&workers[0]);
   for (int left; (left = load(shared.running)) != 0;)
     futex(&shared.running, FUTEX_WAIT_PRIVATE, left);
   munmap(memory, size);
@@ -243,5 +255,11 @@ bool convertInPieces(const State &initial, int file, const char *setting, Output
   return !shared.failed && lastNewline != -2;
 }
 
-template bool convertInPieces(const Emojizer &, int, const char *, Output &);
-template bool convertInPieces(const Demojizer &, int, const char *, Output &);
+} // namespace
+
+bool convertInPieces(const Emojizer &initial, int file, const char *threads, Output &out) {
+  return convertFile(&initial, nullptr, file, threads, out);
+}
+bool convertInPieces(const Demojizer &initial, int file, const char *threads, Output &out) {
+  return convertFile(nullptr, &initial, file, threads, out);
+}

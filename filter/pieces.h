@@ -18,5 +18,5 @@
 // it is unset): the number of threads where it is a number from 1 up, else as many as the
 // processors this process may run on. Returns false when the file could not be read or a write
 // failed.
-template <class State>
-bool convertInPieces(const State &initial, int file, const char *threads, Output &out);
+bool convertInPieces(const Emojizer &initial, int file, const char *threads, Output &out);
+bool convertInPieces(const Demojizer &initial, int file, const char *threads, Output &out);
