@@ -243,7 +243,6 @@ Step loop() {
     case Event::ended:
       closeTerminal(terminal, {});
       endBy(terminal.signal);
-      return Step::cancelled;
     case Event::failed:
       return Step::cancelled;
     }

@@ -250,4 +250,6 @@ void endBy(int signal) {
   const std::uint64_t only = bit(signal);
   setMask(SIG_UNBLOCK, &only, nullptr);
   kill(getpid(), signal);
+  // Only a signal whose default action was changed behind the picker's back gets here.
+  _exit(128 + signal);
 }

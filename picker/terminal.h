@@ -75,4 +75,4 @@ void suspend(Terminal &terminal, bool group);
 bool closeTerminal(Terminal &terminal, std::string_view last);
 
 // Ends the process by `signal`, as its default action does, once the terminal is closed.
-void endBy(int signal);
+[[noreturn]] void endBy(int signal);
