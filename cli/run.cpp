@@ -281,7 +281,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   }
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
-  languages = {};
+  languages.count = 0; // choose() fills in what it adds
+  languages.newlyFailed = false;
   if (language && !lang::choose(language, nullptr, languages)) {
     for (std::string_view piece : {"emoji: -lang=", language, ": no language data for ", language})
       put(err, piece);

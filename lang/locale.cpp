@@ -217,7 +217,7 @@ namespace {
 // it is empty; else the locale.
 std::string_view localeList(const char *const *environment) {
   // LC_ALL, LC_MESSAGES, LANG and LANGUAGE in one pass, the first of each as getenv finds it.
-  constexpr std::string_view names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+  static constexpr std::string_view names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
   const char *values[4] = {};
   for (; environment && *environment; ++environment)
     if ((*environment)[0] == 'L')
@@ -238,10 +238,13 @@ std::string_view localeList(const char *const *environment) {
 
 bool choose(const char *value, const char *const *environment, Languages &languages,
             const char *dir) {
+  std::string_view list = value ? "" : localeList(environment);
+  if (!value && list.empty())
+    return true; // English only, as most runs are: nothing more to do
   std::string_view chosen[maxLanguages];
   if (value && !addResolved(value, languages, dir, chosen))
     return false;
-  for (std::string_view list = value ? "" : localeList(environment); !list.empty();) {
+  while (!list.empty()) {
     const std::size_t end = list.find(':');
     addResolved(head(list, end), languages, dir, chosen);
     list = end == list.npos ? std::string_view() : tail(list, end + 1);
