@@ -132,7 +132,8 @@ bool draw() {
   const std::string_view origin = terminal.inlineArea ? "\x1b\x38\x1b[B\r" : "\x1b[H";
   // The screen's set-up, where there is one, goes in the same write as the frame.
   const std::size_t before = terminal.pending.size();
-  std::memcpy(frame, terminal.pending.data(), before);
+  if (before > 0) // an empty view may hold no pointer, which memcpy must not get
+    std::memcpy(frame, terminal.pending.data(), before);
   terminal.pending = {};
   return writeTerminal(terminal,
                        {frame, before + drawFrame(model, resultCount, terminal.width, terminal.rows,
