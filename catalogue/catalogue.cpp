@@ -348,6 +348,8 @@ std::span<const std::uint16_t> emojiKeys(std::size_t i) {
   return {start, static_cast<std::size_t>(counts >> shift & 3)};
 }
 
+bool hasKeys(std::size_t i) { return (keys.counts[i / 32] >> 2 * (i % 32) & 3) != 0; }
+
 std::uint16_t emojiOfRow(std::size_t row) { return rowEmoji[row]; }
 
 std::uint16_t findSequence(std::string_view emoji) {

@@ -65,6 +65,8 @@ std::string_view toneName(unsigned tone);
 // Its shortcodes: the rows (positions in the code map's walk order) of every key whose value equals
 // its sequence once U+FE0F is dropped from both, ascending, so in ascending byte order of the name.
 std::span<const std::uint16_t> emojiKeys(std::size_t i);
+// Whether it has any: emojiKeys(i) is not empty.
+bool hasKeys(std::size_t i);
 
 // The emoji of the code map's row `row`: its position, or noEmoji when the row's value is empty.
 // Every non-empty value is an emoji of the catalogue once U+FE0F is dropped from both.

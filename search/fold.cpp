@@ -16,9 +16,10 @@ constexpr Row rows[] = {
 };
 constexpr std::size_t rowCount = std::size(rows);
 
-// The rows packed, so that nothing needs relocating: the first code points apart, for the binary
-// search, then per row a text flag, a step-of-two flag, the span (ten bits) and the delta or
-// where the text starts in the pool (twenty bits), where each text is its size and its bytes.
+// The rows packed, so that nothing needs relocating: the first code points' low 16 bits apart, for
+// the binary search, then per row a text flag, a step-of-two flag, the first code point's plane
+// (0 or 1), the span (nine bits) and the delta or where the text starts in the pool (twenty
+// bits), where each text is its size and its bytes.
 constexpr std::size_t poolSize = [] {
   std::size_t size = 0;
   for (const Row &row : rows)
@@ -27,7 +28,7 @@ constexpr std::size_t poolSize = [] {
   return size;
 }();
 struct Packed {
-  std::array<char32_t, rowCount> first{};
+  std::array<std::uint16_t, rowCount> first{};
   std::array<std::uint32_t, rowCount> info{};
   std::array<char, poolSize> pool{};
   bool fits = true;
@@ -47,10 +48,11 @@ constexpr Packed packed = [] {
         out.pool[at++] = c;
       out.fits = out.fits && text.size() <= 8;
     }
-    out.fits = out.fits && span < 1024 && (row.step == 1 || row.step == 2) && value >= -(1 << 19) &&
-               value < (1 << 19) && (r == 0 || rows[r - 1].last < row.first);
-    out.first[r] = row.first;
-    out.info[r] = (row.text ? 1u << 31 : 0) | (row.step == 2 ? 1u << 30 : 0) | span << 20 |
+    out.fits = out.fits && span < 512 && (row.step == 1 || row.step == 2) && value >= -(1 << 19) &&
+               value < (1 << 19) && (r == 0 || rows[r - 1].last < row.first) && row.last < 0x20000;
+    out.first[r] = static_cast<std::uint16_t>(row.first);
+    out.info[r] = (row.text ? 1u << 31 : 0) | (row.step == 2 ? 1u << 30 : 0) |
+                  (row.first >> 16) << 29 | span << 20 |
                   (static_cast<std::uint32_t>(value) & 0xFFFFF);
   }
   return out;
@@ -116,19 +118,22 @@ std::size_t foldCodePoint(char32_t c, char *out) {
     return 1;
   }
   // The last row that starts at or before c.
+  const auto firstOf = [](std::size_t r) {
+    return static_cast<char32_t>(packed.first[r] | (packed.info[r] >> 29 & 1) << 16);
+  };
   std::size_t low = 0, high = rowCount;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (packed.first[mid] <= c)
+    if (firstOf(mid) <= c)
       low = mid + 1;
     else
       high = mid;
   }
   if (low > 0) {
-    const char32_t first = packed.first[low - 1];
+    const char32_t first = firstOf(low - 1);
     const std::uint32_t info = packed.info[low - 1];
     const char32_t step = info >> 30 & 1 ? 2 : 1;
-    if (c - first <= (info >> 20 & 0x3FF) && (c - first) % step == 0) {
+    if (c - first <= (info >> 20 & 0x1FF) && (c - first) % step == 0) {
       const std::int32_t value = static_cast<std::int32_t>(info << 12) >> 12;
       if (!(info >> 31))
         return encode(static_cast<char32_t>(static_cast<std::int32_t>(c) + value), out);

@@ -9,10 +9,10 @@
 namespace {
 
 // How an emoji has a word, best first (search/generate's sources), and how close that is.
-enum Source : std::uint8_t { whole, name, longName, both, keyword, cldr, group, prefix };
-constexpr unsigned tierOfSource(unsigned source) { return source <= cldr ? 2 : 3; }
-// A whole name is closest; a word of a short name and a keyword both sources give are alike.
-constexpr std::uint8_t closenessOf[] = {0, 3, 5, 4, 6, 7, 9, 11};
+// The index holds the first four; the last two come from the groups and the words' beginnings.
+enum Source : std::uint8_t { whole, name, both, other, group, prefix };
+constexpr unsigned tierOfSource(unsigned source) { return source <= other ? 2 : 3; }
+constexpr std::uint8_t closenessOf[] = {0, 3, 4, 6, 9, 11};
 constexpr std::uint8_t inflected = 0x80; // in tierOf, beside the tier
 
 // A word and the emoji that have it: "position.source" between single spaces, positions ascending.
@@ -24,11 +24,15 @@ constexpr WordRow vocabulary[] = {
 };
 constexpr std::size_t wordCount = std::size(vocabulary);
 
-struct EmoticonRow {
-  std::string_view emoticon, emoji;
+// A key and a list of numbers (positions, or first-last runs of them).
+struct KeyRow {
+  std::string_view key, numbers;
 };
-constexpr EmoticonRow emoticons[] = {
+constexpr KeyRow emoticonRows[] = {
 #include "emoticons.inc"
+};
+constexpr KeyRow groupRows[] = {
+#include "groups.inc"
 };
 
 // A list of numbers between spaces, read one at a time ('.' separates a position from its source).
@@ -45,13 +49,85 @@ struct Numbers {
   }
 };
 
+// Rows of keys, ascending, with their numbers, laid out as offsets into two arrays so that nothing
+// needs relocating.
+template <std::size_t Rows, std::size_t Keys, std::size_t Numbers_> struct KeyTable {
+  std::array<char, Keys> keys{};
+  std::array<std::uint16_t, Rows + 1> keyAt{}, numberAt{};
+  std::array<std::uint16_t, Numbers_> numbers{};
+  std::string_view key(std::size_t r) const {
+    return {keys.data() + keyAt[r], std::size_t{keyAt[r + 1]} - keyAt[r]};
+  }
+  // The row whose key is `key`, or Rows.
+  std::size_t find(std::string_view key) const {
+    std::size_t low = 0, high = Rows;
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      if (this->key(mid) < key)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    return low < Rows && this->key(low) == key ? low : Rows;
+  }
+};
+template <std::size_t N> constexpr std::size_t keyBytes(const KeyRow (&rows)[N]) {
+  std::size_t size = 0;
+  for (const KeyRow &row : rows)
+    size += row.key.size();
+  return size;
+}
+template <std::size_t N> constexpr std::size_t numberCount(const KeyRow (&rows)[N]) {
+  std::size_t count = 0;
+  for (const KeyRow &row : rows)
+    for (char c : row.numbers)
+      count += c == ' ' || c == '-';
+  return count + N;
+}
+template <std::size_t Rows, std::size_t Keys, std::size_t Count>
+constexpr KeyTable<Rows, Keys, Count> pack(const KeyRow (&rows)[Rows]) {
+  KeyTable<Rows, Keys, Count> out;
+  std::size_t key = 0, number = 0;
+  for (std::size_t r = 0; r < Rows; ++r) {
+    for (char c : rows[r].key)
+      out.keys[key++] = c;
+    for (std::size_t at = 0; at < rows[r].numbers.size(); ++at) {
+      std::uint16_t n = 0;
+      for (;
+           at < rows[r].numbers.size() && rows[r].numbers[at] >= '0' && rows[r].numbers[at] <= '9';
+           ++at)
+        n = static_cast<std::uint16_t>(n * 10 + (rows[r].numbers[at] - '0'));
+      out.numbers[number++] = n;
+    }
+    out.keyAt[r + 1] = static_cast<std::uint16_t>(key);
+    out.numberAt[r + 1] = static_cast<std::uint16_t>(number);
+  }
+  return out;
+}
+constexpr auto emoticons =
+    pack<std::size(emoticonRows), keyBytes(emoticonRows), numberCount(emoticonRows)>(emoticonRows);
+constexpr auto groups =
+    pack<std::size(groupRows), keyBytes(groupRows), numberCount(groupRows)>(groupRows);
+static_assert(
+    [] {
+      for (std::size_t r = 1; r < std::size(emoticonRows); ++r)
+        if (!(emoticonRows[r - 1].key < emoticonRows[r].key) ||
+            emoticonRows[r].key.size() > emoticonSize)
+          return false;
+      for (std::size_t r = 1; r < std::size(groupRows); ++r)
+        if (!(groupRows[r - 1].key < groupRows[r].key))
+          return false;
+      return true;
+    }(),
+    "emoticons.inc and groups.inc must be in ascending byte order");
+
 // The word index: words in ascending order, each stored as the length of what it shares with the
 // word before it (below 0x20, which no word holds) and the bytes that follow, every blockSize-th
 // word sharing nothing, so that a binary search over the blocks and a few steps inside one find
 // any word. Each word's emoji follow in a stream of their own as variable-length numbers (seven
-// bits a byte, the high bit set on all but the last): the step from the emoji before, then three
+// bits a byte, the high bit set on all but the last): the step from the emoji before, then two
 // bits for the source and one for "the word's last".
-constexpr std::size_t blockSize = 16;
+constexpr std::size_t blockSize = 32;
 constexpr std::size_t blockCount = (wordCount + blockSize - 1) / blockSize;
 struct Block {
   std::uint16_t word, emoji;
@@ -86,9 +162,9 @@ constexpr Index index = [] {
     std::size_t previous = 0, count = 0;
     for (Numbers numbers{vocabulary[w].emoji}; !numbers.done(); ++count) {
       const std::size_t emoji = numbers.next(), source = numbers.next();
-      out.wellFormed = out.wellFormed && emoji < emojiCount && source < prefix &&
+      out.wellFormed = out.wellFormed && emoji < emojiCount && source <= other &&
                        (count == 0 || emoji > previous);
-      std::size_t number = (emoji - previous) << 4 | source << 1 | numbers.done();
+      std::size_t number = (emoji - previous) << 3 | source << 1 | numbers.done();
       previous = emoji;
       for (; number >= 0x80; number >>= 7)
         out.emoji[out.emojiSize++] = static_cast<unsigned char>(number | 0x80);
@@ -133,8 +209,8 @@ template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
         break;
     }
     last = number & 1;
-    emoji += number >> 4;
-    visit(emoji, static_cast<unsigned>(number >> 1 & 7));
+    emoji += number >> 3;
+    visit(emoji, static_cast<unsigned>(number >> 1 & 3));
   }
   return at;
 }
@@ -155,15 +231,30 @@ bool above(const char *text, std::size_t size, std::string_view word) {
   return size > word.size();
 }
 
+// Where the emoji of the word after the one whose emoji start at `at` start: each number's first
+// byte holds its "last" bit.
+std::size_t skipEmoji(std::size_t at) {
+  for (bool last = false; !last; ++at) {
+    last = emojiBytes[at] & 1;
+    while (emojiBytes[at] >= 0x80)
+      ++at;
+  }
+  return at;
+}
+
 // The first block whose first word is above `word`, less one: the word, or the first word that
 // begins with it, is in that block or starts the next.
 std::size_t blockOf(std::string_view word) {
-  char current[maxWordSize];
-  std::size_t size = 0, low = 0, high = blockCount;
+  std::size_t low = 0, high = blockCount;
   while (high - low > 1) {
     const std::size_t mid = (low + high) / 2;
-    readWord(blocks[mid].word, current, size);
-    if (!above(current, size, word))
+    // A block's first word shares nothing with the one before: it is read where it lies.
+    const auto *first = reinterpret_cast<const char *>(wordBytes.data()) + blocks[mid].word + 1;
+    std::size_t size = 0;
+    while (blocks[mid].word + 1 + size < wordBytes.size() &&
+           static_cast<unsigned char>(first[size]) >= 0x20)
+      ++size;
+    if (!above(first, size, word))
       low = mid;
     else
       high = mid;
@@ -221,8 +312,12 @@ void lookUp(WordMatch &match, std::string_view root, std::string_view yForm,
     const bool inRange = inLast || beginsWith(current, size, root);
     const bool begins = inRange && beginsWith(current, size, word);
     const bool equal = begins && size == word.size();
+    if (!inRange) {
+      emojiAt = skipEmoji(emojiAt);
+      continue;
+    }
     std::size_t stemSize = 0;
-    const bool inflection = inRange && !equal && (stemSize = stem(here, stemmed)) == root.size() &&
+    const bool inflection = !equal && (stemSize = stem(here, stemmed)) == root.size() &&
                             beginsWith(stemmed, stemSize, root);
     emojiAt = readEmoji(emojiAt, [&](std::size_t emoji, unsigned source) {
       if (equal)
@@ -267,11 +362,7 @@ void lookUpTypos(WordMatch &match, std::string_view word) {
   for (std::size_t k = 0; k < nearCount; ++k) {
     std::size_t emojiAt = blocks[near[k] / blockSize].emoji;
     for (std::size_t skip = near[k] % blockSize; skip > 0; --skip)
-      for (bool last = false; !last; ++emojiAt) {
-        last = emojiBytes[emojiAt] & 1;
-        while (emojiBytes[emojiAt] >= 0x80)
-          ++emojiAt;
-      }
+      emojiAt = skipEmoji(emojiAt);
     readEmoji(emojiAt,
               [&](std::size_t emoji, unsigned source) { note(match, emoji, source, false); });
   }
@@ -328,6 +419,13 @@ constexpr EmojiSet everyEmoji = [] {
   return set;
 }();
 
+bool isEmpty(const EmojiSet &set) {
+  std::uint64_t any = 0;
+  for (std::uint64_t w : set)
+    any |= w;
+  return any == 0;
+}
+
 void intersect(EmojiSet &set, const EmojiSet &with) {
   for (std::size_t w = 0; w < set.size(); ++w)
     set[w] &= with[w];
@@ -364,11 +462,12 @@ std::uint16_t emojiQuery(std::string_view argument) {
 
 using words::lower;
 
-// The emoticon row that the argument is, ASCII case aside, as it is or with one "-" dropped.
-const EmoticonRow *emoticonOf(std::string_view argument) {
+// The row of the emoticon that the argument is, ASCII case aside, as it is or with one "-"
+// dropped, or the count of rows.
+std::size_t emoticonOf(std::string_view argument) {
   char face[emoticonSize];
   if (argument.size() > emoticonSize + 1)
-    return nullptr;
+    return std::size(emoticonRows);
   for (std::size_t skip = 0; skip <= argument.size(); ++skip) {
     if (skip < argument.size() && argument[skip] != '-')
       continue;
@@ -378,22 +477,11 @@ const EmoticonRow *emoticonOf(std::string_view argument) {
         face[size++] = lower(argument[i]);
     if (size + (skip < argument.size()) != argument.size())
       continue;
-    const std::string_view wanted(face, size);
-    const auto row =
-        std::lower_bound(std::begin(emoticons), std::end(emoticons), wanted,
-                         [](const EmoticonRow &a, std::string_view b) { return a.emoticon < b; });
-    if (row != std::end(emoticons) && row->emoticon == wanted)
+    if (const std::size_t row = emoticons.find({face, size}); row < std::size(emoticonRows))
       return row;
   }
-  return nullptr;
+  return std::size(emoticonRows);
 }
-static_assert([] {
-  for (std::size_t i = 0; i < std::size(emoticons); ++i)
-    if (emoticons[i].emoticon.size() > emoticonSize ||
-        (i > 0 && !(emoticons[i - 1].emoticon < emoticons[i].emoticon)))
-      return false;
-  return true;
-}());
 
 // One word's matches, kept out of the stack.
 WordMatch match;
@@ -418,6 +506,11 @@ void addWord(Search &search, std::string_view raw) {
       yForm[root.size() - 1] = 'y';
     }
     lookUp(match, root, {yForm, yToo ? root.size() : 0}, folded);
+    // Its group's and subgroup's emoji, lowest, by the stem.
+    if (const std::size_t row = groups.find(root); row < std::size(groupRows))
+      for (std::size_t k = groups.numberAt[row]; k < groups.numberAt[row + 1]; k += 2)
+        for (std::size_t e = groups.numbers[k]; e <= groups.numbers[k + 1]; ++e)
+          note(match, e, group, false);
   }
   // The user's languages: a whole word of a name there is as close as one of a short name here,
   // one of a keyword as a keyword both sources give.
@@ -435,7 +528,7 @@ void addWord(Search &search, std::string_view raw) {
              false);
       }
   }
-  if (size <= maxWordSize && match.any == EmojiSet{}) {
+  if (size <= maxWordSize && isEmpty(match.any)) {
     // A typo, when nothing begins with the word: four letters or more.
     const std::string_view folded(word, size);
     std::size_t letters = 0;
@@ -465,7 +558,8 @@ void addWord(Search &search, std::string_view raw) {
 unsigned newness(std::size_t e) {
   const std::string_view sequence = emojiSequence(e);
   unsigned people = 0;
-  for (std::size_t i = 0; i + 3 < sequence.size(); ++i)
+  // One code point (and U+FE0F) is one person at most.
+  for (std::size_t i = 0; sequence.size() > 7 && i + 3 < sequence.size(); ++i)
     // U+1F466..U+1F469 (boy, girl, man, woman) and U+1F9D1 (person): F0 9F 91 A6..A9, F0 9F A7 91.
     if (sequence[i] == '\xF0' && sequence[i + 1] == '\x9F' &&
         ((sequence[i + 2] == '\x91' && static_cast<unsigned char>(sequence[i + 3]) >= 0xA6 &&
@@ -473,7 +567,7 @@ unsigned newness(std::size_t e) {
          (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
       ++people;
   const unsigned version = emojiVersion(e);
-  return (emojiKeys(e).empty() ? 2 : 0) + (version > 50) + (version > 131) + (people > 1);
+  return (hasKeys(e) ? 0 : 2) + (version > 50) + (version > 131) + (people > 1);
 }
 
 } // namespace
@@ -495,11 +589,9 @@ void addArgument(Search &search, std::string_view argument) {
   EmojiSet alone{};
   if (const std::uint16_t emoji = emojiQuery(argument); emoji != noEmoji) {
     alone[emoji / 64] = std::uint64_t{1} << emoji % 64;
-  } else if (const EmoticonRow *row = emoticonOf(argument)) {
-    for (Numbers numbers{row->emoji}; !numbers.done();) {
-      const std::size_t e = numbers.next();
-      alone[e / 64] |= std::uint64_t{1} << e % 64;
-    }
+  } else if (const std::size_t row = emoticonOf(argument); row < std::size(emoticonRows)) {
+    for (std::size_t k = emoticons.numberAt[row]; k < emoticons.numberAt[row + 1]; ++k)
+      alone[emoticons.numbers[k] / 64] |= std::uint64_t{1} << emoticons.numbers[k] % 64;
     // And the key it names, as ":o" names ":o:".
     char key[emoticonSize + 3];
     std::string_view name = argument;
@@ -521,7 +613,7 @@ void addArgument(Search &search, std::string_view argument) {
     intersect(search.matched, both);
     return;
   }
-  if (alone != EmojiSet{}) {
+  if (!isEmpty(alone)) {
     for (std::size_t w = 0; w < alone.size(); ++w)
       search.queried[w] |= alone[w];
     intersect(search.matched, alone);

@@ -35,12 +35,12 @@
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
 // place's) or a whole key name 0; as a word of a key name or of a Unicode name of up to three
-// words 3; emojilib's first keyword, or a keyword that both emojilib and CLDR give, 4; a word of
-// a longer Unicode name 5; another emojilib keyword 6; a CLDR keyword 7; a group or subgroup name
-// 9; the beginning of a word 11. To that it adds 1 where a word matched only through an
-// inflection, and how new the emoji is: 2 for no key in the table, 1 for an Emoji version above
-// 5.0, 1 more above 13.1, and 1 for two persons or more. So a key's emoji comes first, and the
-// emoji that are the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
+// words 3; as emojilib's first keyword or a keyword that both emojilib and CLDR give 4; as a word
+// of a longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as
+// the beginning of a word 11. To that it adds 1 where a word matched only through an inflection,
+// and how new the emoji is: 2 for no key in the table, 1 for an Emoji version above 5.0, 1 more
+// above 13.1, and 1 for two persons or more. So a key's emoji comes first, and the emoji that are
+// the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;

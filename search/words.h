@@ -18,12 +18,13 @@ constexpr std::size_t separatorAt(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
   };
-  const unsigned c = byte(0), b1 = byte(1), b2 = byte(2);
+  const unsigned c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
   if (c < 0x80)
     return c <= ' ' || (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
                    (c >= '{' && c <= '~')
                ? 1
                : 0;
+  const unsigned b1 = byte(1), b2 = byte(2);
   if (c == 0xC2)
     return b1 == 0xA0 ? 2 : 0;
   const bool space =
