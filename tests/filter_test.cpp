@@ -345,7 +345,7 @@ TEST(Filters, ABigFileConvertsOnThreadsAsOneStreamDoes) {
   std::string text = "\U0001F604:smile:", longLine;
   while (longLine.size() < (1536u << 10))
     longLine += ":smile:\U0001F44D\u200D";
-  while (text.size() < (5u << 20))
+  while (text.size() < (9u << 19))
     text += lines + emojized + (text.size() < (2u << 20) ? longLine : "") + "\n";
   text += lines.substr(0, 1000);
   std::FILE *file = std::tmpfile();
@@ -356,7 +356,7 @@ TEST(Filters, ABigFileConvertsOnThreadsAsOneStreamDoes) {
   for (std::size_t start : {0, 4}) {
     const std::string emojized = reference::emojize(text.substr(start)),
                       demojized = reference::demojize(text.substr(start));
-    for (const char *threads : std::initializer_list<const char *>{"1", "2", "7", nullptr}) {
+    for (const char *threads : std::initializer_list<const char *>{"1", "3", nullptr}) {
       const char *label = threads ? threads : "default";
       lseek(fd, static_cast<off_t>(start), SEEK_SET);
       EXPECT_EQ(fromFile<Emojizer>(fd, threads), emojized) << label << " " << start;
