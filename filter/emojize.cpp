@@ -53,7 +53,8 @@ void writeToned(Sink &out, std::uint16_t emoji, unsigned tone) {
 // when the input so far ends inside what may be a Slack shortcode, which the state then keeps.
 const char *writeMatch(Emojizer &state, std::uint16_t emoji, const char *p, const char *end,
                        Sink &out) {
-  if (!takesTone(emoji)) {
+  // Without a tone to write, and with no Slack shortcode after it, the tone tables stay untouched.
+  if ((state.tone == 0 && p < end && *p != ':') || !takesTone(emoji)) {
     write(out, emojiSequence(emoji));
     return p;
   }
