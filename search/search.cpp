@@ -494,6 +494,14 @@ void addWord(Search &search, std::string_view raw) {
     return;
   }
   const std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
+  const std::size_t phraseAt = search.phraseSize + (search.words > 0);
+  if (size <= maxWordSize && phraseAt + size <= sizeof search.phrase) {
+    search.phrase[search.phraseSize] = ' ';
+    copy({word, size}, search.phrase + phraseAt);
+    search.phraseSize = phraseAt + size;
+  } else {
+    search.phraseSize = sizeof search.phrase + 1; // too long for any name
+  }
   if (size <= maxWordSize) {
     const std::string_view folded(word, size);
     // The word and its inflections, which begin with its stem or with the stem's y-form ("cri",
@@ -647,6 +655,27 @@ std::uint16_t keyedEmoji(const Search &search) {
   return row == noRow ? noEmoji : emojiOfRow(row);
 }
 
+// Whether the emoji's Unicode name (for a flag, the place's), cut into words and folded, is the
+// phrase.
+bool namedBy(std::size_t e, std::string_view phrase) {
+  std::string_view name = emojiName(e);
+  if (name.starts_with("flag: "))
+    name.remove_prefix(6);
+  std::size_t at = 0;
+  bool same = true;
+  words::forEach(name, [&](std::string_view raw) {
+    char folded[maxFoldGrowth * maxWordSize];
+    if (!same || raw.size() > maxWordSize)
+      return void(same = false);
+    const std::size_t size = foldText(raw, folded);
+    if (at > 0)
+      same = at < phrase.size() && phrase[at++] == ' ';
+    same = same && beginsWith(phrase.data() + at, phrase.size() - at, {folded, size});
+    at += size;
+  });
+  return same && at == phrase.size();
+}
+
 // The tier of emoji e, matched, counted from 0: queried, named, whole words, the rest.
 unsigned tierAt(const Search &search, std::size_t e, std::uint16_t keyed) {
   const std::size_t w = e / 64;
@@ -678,8 +707,11 @@ std::size_t results(const Search &search, std::uint16_t *out) {
     for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
       const std::size_t e = w * 64 + std::countr_zero(bits);
       const unsigned tier = tierAt(search, e, keyed);
+      const bool whole = tier == 2 && search.words > 1 &&
+                         search.phraseSize <= sizeof search.phrase &&
+                         namedBy(e, {search.phrase, search.phraseSize});
       const unsigned cost =
-          tier < 2 || search.words == 0
+          tier < 2 || search.words == 0 || whole
               ? newness(e)
               : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) + newness(e);
       order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;

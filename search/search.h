@@ -34,7 +34,7 @@
 //   3. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
-// place's) or a whole key name 0; as a word of a key name or of a Unicode name of up to three
+// place's) or a whole key name 0 (and words that together are its whole Unicode name cost 0); as a word of a key name or of a Unicode name of up to three
 // words 3; as emojilib's first keyword or a keyword that both emojilib and CLDR give 4; as a word
 // of a longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as
 // the beginning of a word 11. To that it adds 1 where a word matched only through an inflection,
@@ -56,6 +56,9 @@ struct Search {
   EmojiSet queried{}, meant{};
   // The arguments joined with "_", lowercased, while they are short enough to name a key.
   char joined[maxKeySize];
+  // The words so far, folded, one space between, while they fit: a whole name they may be.
+  char phrase[2 * maxWordSize];
+  std::size_t phraseSize = 0;
   std::size_t joinedSize = 0;
   bool any = false;
   // Words of more sources than the catalogue (the user's languages): called with each word of an

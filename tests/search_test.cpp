@@ -147,6 +147,16 @@ TEST(Search, KeysEmojiAndEmoticonsComeFirst) {
   EXPECT_EQ(shown({"xd"}), shown({"XD"}));
 }
 
+// Within a tier: a whole name first, then the established emoji before the newer ones.
+TEST(Search, OrdersByClosenessThenAge) {
+  EXPECT_EQ(shown({"pink", "heart"}, 1), Emoji{"\U0001FA77"}); // its whole name, though new
+  EXPECT_EQ(shown({"lotus"}, 1), Emoji{"\U0001FAB7"});
+  EXPECT_EQ(shown({"thumb"}, 1), Emoji{"\U0001F44D"}); // before the newer 🫰 that names a thumb
+  EXPECT_EQ(shown({"sad"}, 1), Emoji{"\U0001F614"}); // not 😥 "sad but relieved face"
+  EXPECT_EQ(shown({"rain"}, 1), Emoji{"\U0001F327\uFE0F"}); // not ⛈️, which has more
+  EXPECT_EQ(shown({"stars"}, 2), (Emoji{"\U0001F320", "\u2B50"})); // :stars:, then the common one
+}
+
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
   EXPECT_TRUE(searched({"::"}).empty());
   EXPECT_TRUE(searched({"smile", "--"}).empty());
@@ -253,7 +263,7 @@ TEST(Search, ScoresOnTheEvaluationSet) {
   };
   std::printf("evaluation set: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
               queries, share(firsts), share(topFives), share(nothing), misses.c_str());
-  EXPECT_GE(share(firsts), 87.5);
+  EXPECT_GE(share(firsts), 88.0);
   EXPECT_GE(share(topFives), 97.2);
   EXPECT_LE(share(nothing), 1.0);
 }
