@@ -27,20 +27,21 @@
 //
 // The results are the emoji that every argument matches, every emoji when there is none (then in
 // Unicode's order), in tiers:
-//   1. the emoji of emoji queries and emoticons; then the emoji of the key named by the arguments
-//      joined with "_", after one leading and one trailing colon are dropped and ASCII letters
-//      lowercased;
-//   2. emoji in which every word equals a word of the emoji (or one through an inflection);
-//   3. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
+//   1. the emoji of emoji queries and emoticons;
+//   2. the emoji of the key named by the arguments joined with "_", after one leading and one
+//      trailing colon are dropped and ASCII letters lowercased (and those that moreWords means);
+//   3. emoji in which every word equals a word of the emoji (or one through an inflection);
+//   4. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
-// place's) or a whole key name 0 (and words that together are its whole Unicode name cost 0); as a word of a key name or of a Unicode name of up to three
+// place's) or a whole key name 0; as a word of a key name or of a Unicode name of up to three
 // words 3; as emojilib's first keyword or a keyword that both emojilib and CLDR give 4; as a word
 // of a longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as
-// the beginning of a word 11. To that it adds 1 where a word matched only through an inflection,
-// and how new the emoji is: 2 for no key in the table, 1 for an Emoji version above 5.0, 1 more
-// above 13.1, and 1 for two persons or more. So a key's emoji comes first, and the emoji that are
-// the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
+// the beginning of a word 11. Words that together are the emoji's whole Unicode name cost 0. To
+// that it adds 1 where a word matched only through an inflection, and how new the emoji is: 2 for
+// no key in the table, 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons
+// or more. So a key's emoji comes first, and the emoji that are the word's common meaning right
+// after it ("stars": 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
@@ -62,8 +63,9 @@ struct Search {
   std::size_t joinedSize = 0;
   bool any = false;
   // Words of more sources than the catalogue (the user's languages): called with each word of an
-  // argument, lowercased as the catalogue's are, to add what it matches there to `matches`, and to
-  // `first` the emoji it means as a key named by the arguments does (tier 1).
+  // argument, as it stands, to add what it matches there to `matches` (its whole words there are as
+  // close as words of a short name here, its keywords as keywords both sources give), and to
+  // `first` the emoji it means as a key named by the arguments does (tier 2).
   void (*moreWords)(void *context, std::string_view word, WordMatches &matches,
                     EmojiSet &first) = nullptr;
   void *moreContext = nullptr;
@@ -75,7 +77,7 @@ void addArgument(Search &search, std::string_view argument);
 // Writes the results' positions, in the search's order, to `out`, which has room for emojiCount of
 // them, and gives their count.
 std::size_t results(const Search &search, std::uint16_t *out);
-// The tier (1 to 4, as above) of a result of the search, for those who reorder within a tier.
+// The tier (1 to 4, as above) of a result of the search, for those who reorder within one.
 unsigned resultTier(const Search &search, std::uint16_t emoji);
 
 // Skin tones. A search in a tone shows every result that takes one in that tone, at its own rank,

@@ -152,8 +152,8 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"pink", "heart"}, 1), Emoji{"\U0001FA77"}); // its whole name, though new
   EXPECT_EQ(shown({"lotus"}, 1), Emoji{"\U0001FAB7"});
   EXPECT_EQ(shown({"thumb"}, 1), Emoji{"\U0001F44D"}); // before the newer 🫰 that names a thumb
-  EXPECT_EQ(shown({"sad"}, 1), Emoji{"\U0001F614"}); // not 😥 "sad but relieved face"
-  EXPECT_EQ(shown({"rain"}, 1), Emoji{"\U0001F327\uFE0F"}); // not ⛈️, which has more
+  EXPECT_EQ(shown({"sad"}, 1), Emoji{"\U0001F614"});   // not 😥 "sad but relieved face"
+  EXPECT_EQ(shown({"rain"}, 1), Emoji{"\U0001F327\uFE0F"});        // not ⛈️, which has more
   EXPECT_EQ(shown({"stars"}, 2), (Emoji{"\U0001F320", "\u2B50"})); // :stars:, then the common one
 }
 
