@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include <cstring>
+#include <utility>
 
 #include "catalogue/catalogue.h"
 
@@ -216,4 +217,24 @@ void keepInView(Model &model, std::size_t page) {
     model.top = first;
   else if (model.selected - model.top >= page)
     model.top = model.selected - page + 1;
+}
+
+namespace {
+
+// The first and the second tone the emoji is shown in.
+std::pair<unsigned, unsigned> tonesOf(const Model &model, std::uint16_t emoji) {
+  const unsigned own = model.ownTones != nullptr ? model.ownTones[emoji] : 0;
+  return own != 0 ? std::pair{own % 8, own / 8} : std::pair{model.tone, model.tone};
+}
+
+} // namespace
+
+std::size_t shownSequence(const Model &model, std::uint16_t emoji, char *out) {
+  const auto [first, second] = tonesOf(model, emoji);
+  return tonedSequence(emoji, first, second, out);
+}
+
+std::size_t shownName(const Model &model, std::uint16_t emoji, char *out) {
+  const auto [first, second] = tonesOf(model, emoji);
+  return tonedName(emoji, first, second, out);
 }

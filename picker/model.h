@@ -32,7 +32,15 @@ struct Model {
   unsigned tone = 0;
   // The user's languages beside English, for their words and names; null: English only.
   lang::Languages *languages = nullptr;
+  // The tones a query gave an emoji (a pasted toned emoji, or words naming tones), one byte an
+  // emoji: the first tone, and the second times 8; 0 where the query gave none. Null: none.
+  const std::uint8_t *ownTones = nullptr;
 };
+
+// The emoji as the picker shows and writes it: in the tones the query gave it, else in the
+// model's tone; and its name likewise. `out` has room for maxTonedSize (maxNameSize) bytes.
+std::size_t shownSequence(const Model &model, std::uint16_t emoji, char *out);
+std::size_t shownName(const Model &model, std::uint16_t emoji, char *out);
 
 enum class Step {
   stay,      // nothing to do but draw again

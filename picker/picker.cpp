@@ -66,28 +66,31 @@ void languageWords(void *languages, std::string_view word, WordMatches &matches,
 }
 
 void search() {
-  // Off the stack, as the run's search is: a Search holds some 10 KiB, and the tool runs within a
-  // 16 KiB stack limit (ulimit -s 16).
-  alignas(Search) static unsigned char searchAt[sizeof(Search)];
-  Search &search = *new (searchAt) Search;
+  TonedSearch search;
   if (model.languages != nullptr && model.languages->count > 0)
-    search.moreWords = languageWords, search.moreContext = model.languages;
+    for (Search *s : {&search.search, &search.untoned})
+      s->moreWords = languageWords, s->moreContext = model.languages;
   // The query's words, as -search takes its arguments. Every word must match, so a word again
-  // matches nothing new; once past the length of any key (the arguments joined may name one) it
-  // is left out, so that a pasted "a a a ..." costs one word.
+  // matches nothing new, and once it has come three times the words joined can name no key (none
+  // holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
+  // three words.
   std::string_view added[64];
+  std::uint8_t times[64] = {};
   std::size_t addedCount = 0;
   const char *word = model.query, *const end = model.query + model.querySize;
   bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
       const std::string_view w{word, static_cast<std::size_t>(at - word)};
-      const bool again = word - model.query > long{maxKeySize} &&
-                         std::find(added, added + addedCount, w) != added + addedCount;
-      if (!w.empty() && !again) {
+      const std::size_t seen =
+          static_cast<std::size_t>(std::find(added, added + addedCount, w) - added);
+      if (!w.empty() && (seen == addedCount ? addedCount < std::size(added) : times[seen] < 3)) {
         addArgument(search, w);
-        if (addedCount < std::size(added))
+        if (seen == addedCount)
           added[addedCount++] = w;
+        ++times[seen];
+      } else if (!w.empty() && seen == addedCount) {
+        addArgument(search, w); // more distinct words than are counted: each is searched
       }
       any = any || !w.empty();
       word = at + 1;
@@ -95,9 +98,27 @@ void search() {
   // A language file that fails a check in use is as if absent from then on: the search again.
   if (model.languages != nullptr && lang::failedInUse(*model.languages))
     return ::search();
+  model.ownTones = nullptr;
   if (any) {
-    resultCount = results(search, hits);
-    recentFirst(search);
+    // Each emoji once, where it first comes; in the tones the query named or pasted, if any (the
+    // forms of every tone that "skin tone" alone brings are one row, in the picker's tone).
+    static Found forms[maxFound];
+    static std::uint8_t ownTones[emojiCount];
+    static EmojiSet listed;
+    listed = {};
+    const std::size_t count = results(search, forms);
+    resultCount = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Found &f = forms[k];
+      if (listed[f.emoji / 64] >> f.emoji % 64 & 1)
+        continue;
+      listed[f.emoji / 64] |= std::uint64_t{1} << f.emoji % 64;
+      const bool own = f.first != 0 && (search.named || f.emoji == search.pasted);
+      ownTones[f.emoji] = static_cast<std::uint8_t>(own ? f.first + 8 * f.second : 0);
+      hits[resultCount++] = f.emoji;
+    }
+    model.ownTones = ownTones;
+    recentFirst(search.search);
     return found(model, hits, resultCount);
   }
   resultCount = emojiCount;
@@ -291,7 +312,7 @@ int pick(const PickOptions &options, Output &out, Output &err) {
   const std::size_t count = !chosen ? 0 : model.markCount > 0 ? model.markCount : 1;
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i)
-    size += tonedSequence(picked[i], model.tone, line + size);
+    size += shownSequence(model, picked[i], line + size);
   const std::string_view emoji{line, size};
   const std::string_view last = chosen && options.copy ? clipboard(emoji, osc) : "";
   // The terminal is back to what it was before anything is written to standard output, which may

@@ -105,7 +105,7 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
   }
   cut(w, isMarked(model, row) ? "*"sv : " "sv);
   if (w.width >= 3)
-    w.at += tonedSequence(row, model.tone, w.at);
+    w.at += shownSequence(model, row, w.at);
   if (w.width >= textColumn) {
     column(w, textColumn);
     w.used = textColumn - 1;
@@ -139,9 +139,9 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   const std::uint16_t emoji = model.rows[model.selected];
   char name[maxNameSize], sequence[maxTonedSize];
   cut(w, "  "sv);
-  cut(w, {name, tonedName(emoji, model.tone, name)});
+  cut(w, {name, shownName(model, emoji, name)});
   putKeys(w, emoji, true);
-  std::string_view points{sequence, tonedSequence(emoji, model.tone, sequence)};
+  std::string_view points{sequence, shownSequence(model, emoji, sequence)};
   cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {
     char hex[12] = " U+";

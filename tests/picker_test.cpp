@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "codemap/codemap.h"
 #include "picker/keys.h"
 #include "picker/model.h"
 #include "picker/recent.h"
@@ -183,6 +185,21 @@ TEST(PickerModel, QueryKeepsWholeCharactersWithinItsRoom) {
   EXPECT_EQ(apply(model, Key::text, "\xf0\x9f\x98\x84", 3), Step::stay);
   EXPECT_EQ(apply(model, Key::text, "b", 3), Step::edited);
   EXPECT_EQ(query(model), start + "b|");
+}
+
+TEST(PickerModel, NoKeyHoldsAWordThreeTimes) {
+  // The picker leaves a query's word out once it has come three times (a paste of "a a a ..."),
+  // which is sound only while the words joined with "_" can then name no key.
+  for (std::size_t i = 0; i < entryCount(emojiCodeMap); ++i) {
+    std::string_view key = entryAt(emojiCodeMap, i).key;
+    key = key.substr(1, key.size() - 2);
+    std::map<std::string_view, int> times;
+    for (std::size_t at = 0; at <= key.size();) {
+      const std::size_t end = std::min(key.find('_', at), key.size());
+      EXPECT_LT(++times[key.substr(at, end - at)], 3) << key;
+      at = end + 1;
+    }
+  }
 }
 
 TEST(PickerModel, EnterCancelAndSuspend) {

@@ -279,15 +279,27 @@ class Picker(unittest.TestCase):
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
 
-    def test_pasted_emoji_with_a_skin_tone(self):
-        pane = self.pane()
-        pane.run("-pick")
-        pane.tmux("set-buffer", "👍🏽")
-        pane.tmux("paste-buffer")
-        screen = pane.wait_for(lambda s: "\n 👍" in s, "result")
-        self.assertRegex(screen.split("\n")[2], "^ 👍 +:[+]1:", screen)
-        pane.keys("Enter")
-        self.assertEqual(pane.result(), ("👍\n", 0))
+    def test_toned_forms_by_what_they_are(self):
+        # A pasted toned emoji, mixed tones too, and words that name a tone: shown and written so.
+        for typed, pasted, emoji, untoned in (("", "👍🏽", "👍🏽", "👍"), ("", "🫱🏻‍🫲🏿", "🫱🏻‍🫲🏿", "🤝"),
+                                              ("thumbs up dark skin tone", "", "👍🏿", "👍")):
+            with self.subTest(emoji=emoji):
+                pane = self.pane(width=140)
+                pane.run("-pick")
+                if pasted:
+                    pane.tmux("set-buffer", pasted)
+                    pane.tmux("paste-buffer")
+                else:
+                    pane.keys("-l", typed)
+                # tmux gives each person of a sequence columns of its own, so the row's text, from
+                # column 7, hides the end of a longer one: the status line shows it whole.
+                points = " ".join("U+%X" % ord(c) for c in emoji)
+                screen = pane.wait_for(lambda s: s.split("\n")[1].endswith(points), "the toned emoji")
+                self.assertTrue(screen.split("\n")[2].startswith(" " + emoji[:2]), screen)
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), (emoji + "\n", 0))
+                # Recent picks are kept without their tones.
+                self.assertEqual(pane.recent(), untoned + "\n")
 
     def test_rows_are_cut_and_redrawn_on_resize(self):
         pane = self.pane(width=30, height=12)
