@@ -228,8 +228,10 @@ std::string_view localeList(const char *const *environment) {
   for (std::size_t k = 0; k < 3 && !locale; ++k)
     if (values[k] && *values[k])
       locale = values[k];
-  Name usable;
-  if (!locale || !normalize(locale, usable))
+  // C and POSIX, with any codeset (C.UTF-8) or modifier: English only.
+  auto ends = [](char c) { return c == '\0' || c == '.' || c == '@'; };
+  if (!locale || (locale[0] == 'C' && ends(locale[1])) ||
+      (std::strncmp(locale, "POSIX", 5) == 0 && ends(locale[5])))
     return {};
   return values[3] && *values[3] ? values[3] : locale;
 }
@@ -239,8 +241,12 @@ std::string_view localeList(const char *const *environment) {
 bool choose(const char *value, const char *const *environment, Languages &languages,
             const char *dir) {
   std::string_view list = value ? "" : localeList(environment);
-  if (!value && list.empty())
-    return true; // English only, as most runs are: nothing more to do
+  // English only, as most runs are (no locale, C, or one English locale): nothing more to do.
+  if (!value &&
+      (list.empty() || (list.size() >= 2 && list[0] == 'e' && list[1] == 'n' &&
+                        (list.size() == 2 || list[2] == '_' || list[2] == '.' || list[2] == '@') &&
+                        list.find(':') == list.npos)))
+    return true;
   std::string_view chosen[maxLanguages];
   if (value && !addResolved(value, languages, dir, chosen))
     return false;

@@ -142,7 +142,9 @@ TEST(Languages, Environment) {
       {{"LANG=C", "LANGUAGE=fr"}, english},
       {{"LANG=C.UTF-8", "LANGUAGE=de"}, english},
       {{"LANG=POSIX", "LANGUAGE=de"}, english},
-      {{"LANGUAGE=de"}, english}, // no locale at all
+      {{"LC_ALL=C@euro", "LANGUAGE=de"}, english},
+      {{"LANG=en_US.UTF-8", "LANGUAGE=de"}, german}, // an English locale still takes LANGUAGE
+      {{"LANGUAGE=de"}, english},                    // no locale at all
       {{"LANG=xx_YY.UTF-8"}, english},
       {{"LANG=fr_FR.UTF-8", "LANGUAGE=xx:de:fr"}, german},
       {{"LANG=en_US.UTF-8", "LANGUAGE=en_GB:de"}, english},
