@@ -9,6 +9,14 @@
 // language (lang/format.h), made at build time from the tables in lang/rows/ and installed in
 // share/emoji/ beside the executable's bin/. English is compiled in and needs no file.
 //
+// A language's words are those of its names and keywords, cut and folded as the search cuts and
+// folds a query (catalogue/words.h, search/fold.h), by the same code at build time: in scripts
+// with letter case (Latin, Greek, Cyrillic, Armenian, Cherokee, ...) case is folded, and Latin and
+// Greek lose their accents; scripts without case (Arabic, Hebrew, the Indic ones, Ethiopic, ...)
+// keep their letters. Scripts that write no spaces between words (Chinese, Japanese, Thai, Lao,
+// Khmer, Myanmar) are not segmented: a keyword there is a short phrase, kept whole as one word, and
+// a query word matches every word that it begins, as in every script.
+//
 // A data file is untrusted input. Opening it maps it read-only and checks its magic number,
 // version, size, emoji count, checksum and where its sections lie; every offset read from it later
 // is checked before use. A file that fails a check when opened is not opened; one that fails a
