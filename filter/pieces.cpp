@@ -13,7 +13,7 @@
 
 namespace {
 
-// A piece is about a window long; a thread maps a window of its piece at a time.
+// A piece is about a window long; a thread reads a window of its piece at a time.
 constexpr std::size_t window = 1 << 20;
 // Below this, threads would not pay for themselves.
 constexpr off_t minimumSize = 4 << 20;
