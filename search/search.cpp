@@ -63,12 +63,25 @@ template <std::size_t Rows, std::size_t Keys, std::size_t Numbers_> struct KeyTa
     std::size_t low = 0, high = Rows;
     while (low < high) {
       const std::size_t mid = (low + high) / 2;
-      if (this->key(mid) < key)
+      // Byte by byte, as memcmp would, but inline.
+      const std::string_view here = this->key(mid);
+      std::size_t i = 0;
+      while (i < here.size() && i < key.size() && here[i] == key[i])
+        ++i;
+      const bool below = i < here.size() && i < key.size() ? static_cast<unsigned char>(here[i]) <
+                                                                 static_cast<unsigned char>(key[i])
+                                                           : here.size() < key.size();
+      if (below)
         low = mid + 1;
       else
         high = mid;
     }
-    return low < Rows && this->key(low) == key ? low : Rows;
+    if (low == Rows || this->key(low).size() != key.size())
+      return Rows;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      if (this->key(low)[i] != key[i])
+        return Rows;
+    return low;
   }
 };
 template <std::size_t N> constexpr std::size_t keyBytes(const KeyRow (&rows)[N]) {
@@ -117,9 +130,17 @@ static_assert(
       for (std::size_t r = 1; r < std::size(groupRows); ++r)
         if (!(groupRows[r - 1].key < groupRows[r].key))
           return false;
+      // emoticonOf passes over a longer argument of letters and digits alone.
+      for (const KeyRow &row : emoticonRows) {
+        bool plain = row.key.size() > 2;
+        for (char c : row.key)
+          plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        if (plain)
+          return false;
+      }
       return true;
     }(),
-    "emoticons.inc and groups.inc must be in ascending byte order");
+    "emoticons.inc and groups.inc must be in ascending byte order, and no emoticon plain");
 
 // The word index: words in ascending order, each stored as the length of what it shares with the
 // word before it (below 0x20, which no word holds) and the bytes that follow, every blockSize-th
@@ -189,7 +210,7 @@ constexpr auto blocks = index.blocks;
 
 // The word that starts at `at` in the word stream, written over the one before it in `word`;
 // returns where the next word starts.
-std::size_t readWord(std::size_t at, char *word, std::size_t &size) {
+[[gnu::always_inline]] inline std::size_t readWord(std::size_t at, char *word, std::size_t &size) {
   size = wordBytes[at++];
   while (at < wordBytes.size() && wordBytes[at] >= 0x20)
     word[size++] = static_cast<char>(wordBytes[at++]);
@@ -216,7 +237,8 @@ template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
 }
 
 // Byte-wise comparisons, inline: the library's go through memcmp for a few bytes.
-bool beginsWith(const char *text, std::size_t size, std::string_view start) {
+[[gnu::always_inline]] inline bool beginsWith(const char *text, std::size_t size,
+                                              std::string_view start) {
   if (size < start.size())
     return false;
   for (std::size_t i = 0; i < start.size(); ++i)
@@ -224,7 +246,8 @@ bool beginsWith(const char *text, std::size_t size, std::string_view start) {
       return false;
   return true;
 }
-bool above(const char *text, std::size_t size, std::string_view word) {
+[[gnu::always_inline]] inline bool above(const char *text, std::size_t size,
+                                         std::string_view word) {
   for (std::size_t i = 0; i < size && i < word.size(); ++i)
     if (text[i] != word[i])
       return static_cast<unsigned char>(text[i]) > static_cast<unsigned char>(word[i]);
@@ -233,7 +256,7 @@ bool above(const char *text, std::size_t size, std::string_view word) {
 
 // Where the emoji of the word after the one whose emoji start at `at` start: each number's first
 // byte holds its "last" bit.
-std::size_t skipEmoji(std::size_t at) {
+[[gnu::always_inline]] inline std::size_t skipEmoji(std::size_t at) {
   for (bool last = false; !last; ++at) {
     last = emojiBytes[at] & 1;
     while (emojiBytes[at] >= 0x80)
@@ -466,7 +489,12 @@ using words::lower;
 // dropped, or the count of rows.
 std::size_t emoticonOf(std::string_view argument) {
   char face[emoticonSize];
-  if (argument.size() > emoticonSize + 1)
+  // No emoticon of more than two bytes is letters and digits alone.
+  bool plain = argument.size() > 2;
+  for (std::size_t i = 0; plain && i < argument.size(); ++i)
+    plain = (lower(argument[i]) >= 'a' && lower(argument[i]) <= 'z') ||
+            (argument[i] >= '0' && argument[i] <= '9');
+  if (plain || argument.size() > emoticonSize + 1)
     return std::size(emoticonRows);
   for (std::size_t skip = 0; skip <= argument.size(); ++skip) {
     if (skip < argument.size() && argument[skip] != '-')
@@ -677,7 +705,8 @@ bool namedBy(std::size_t e, std::string_view phrase) {
 }
 
 // The tier of emoji e, matched, counted from 0: queried, named, whole words, the rest.
-unsigned tierAt(const Search &search, std::size_t e, std::uint16_t keyed) {
+[[gnu::always_inline]] inline unsigned tierAt(const Search &search, std::size_t e,
+                                              std::uint16_t keyed) {
   const std::size_t w = e / 64;
   if (search.queried[w] >> e % 64 & 1)
     return 0;
