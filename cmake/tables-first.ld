@@ -1,0 +1,10 @@
+/* Added to ld's own script: the tables go into the read-only segment that starts the file, beside
+   the headers, rather than into one of their own after the code. With -z separate-code each
+   segment starts on a page of the largest page size (64 KiB on arm64), so one segment fewer is a
+   page less of padding in the file. */
+SECTIONS
+{
+  .rodata : { *(.rodata .rodata.* .gnu.linkonce.r.*) }
+  .eh_frame : { KEEP (*(.eh_frame)) *(.eh_frame.*) }
+}
+INSERT AFTER .rela.plt;
