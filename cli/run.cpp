@@ -284,7 +284,15 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   languages.count = 0; // choose() fills in what it adds
   languages.newlyFailed = false;
   if (language && !lang::choose(language, nullptr, languages)) {
-    for (std::string_view piece : {"emoji: -lang=", language, ": no language data for ", language})
+    // The value goes to a terminal: its control bytes are shown as "?", so that it stays one line
+    // and cannot steer the terminal; a very long one is cut.
+    static char shown[128];
+    std::size_t size = 0;
+    for (const char *c = language; *c && size < sizeof shown; ++c)
+      shown[size++] = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F ? '?' : *c;
+    const std::string_view value{shown, size};
+    for (std::string_view piece : {std::string_view("emoji: -lang="), value,
+                                   std::string_view(": no language data for "), value})
       put(err, piece);
     put(err, "\n");
     flush(err);

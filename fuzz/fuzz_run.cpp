@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "dark\n");
     return 0;
   }
-  // Any other usage error (a -lang= without data) writes to standard error alone.
+  // Any other usage error (a -lang= without data) writes one line to standard error alone.
   if (status == 2) {
-    check(written.empty() && !errors.empty());
+    check(written.empty() && errors.ends_with('\n') && errors.find('\n') == errors.size() - 1);
     return 0;
   }
   check((status == 0 || status == 1) && errors.empty());

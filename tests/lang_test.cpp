@@ -181,6 +181,9 @@ TEST(Languages, LangOption) {
       EXPECT_EQ(r.err, "emoji: " + arg + ": no language data for " + value + "\n");
     }
   }
+  // Control bytes in the value are shown as "?", so the message stays one line.
+  EXPECT_EQ(runWith({"emoji", "-lang=x\ny\x1b[2J", "-search", "a"}).err,
+            "emoji: -lang=x?y?[2J: no language data for x?y?[2J\n");
   // The last one holds, even after a bad one; a bare -lang is a plain word.
   EXPECT_EQ(runWith({"emoji", "-lang=xx", "-search", "+1", "-lang=fr"}).status, 0);
   EXPECT_EQ(runWith({"emoji", "-lang", "-search", "pleading"}).status, 1);
