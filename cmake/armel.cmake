@@ -6,6 +6,8 @@ set(EMOJI_FLAGS "-march=armv5te -mfloat-abi=soft")
 # ARMv5TE's ARM code is a third larger than armhf's Thumb-2, and its Thumb-1 cannot take the
 # stack-clash protection: so the code is built for size, to stay within the same limit.
 set(EMOJI_OPTIMIZE -Os)
+# Its boards have one core, so the filters' threads (some 12 KB of code) would never pay.
+set(EMOJI_FILE_THREADS OFF)
 set(EMOJI_QEMU qemu-arm -cpu arm1176)
 set(EMOJI_ELF ELF32 ARM v5TE soft)
 set(EMOJI_DEB_ARCH armel)

@@ -1,0 +1,6 @@
+#include "pieces.h"
+
+// For processors that run one thread at a time (the ARMv5 and ARMv6 boards of an armel build):
+// threads would only add code, so every file streams.
+bool convertInPieces(const Emojizer &, int, const char *, Output &) { return true; }
+bool convertInPieces(const Demojizer &, int, const char *, Output &) { return true; }
