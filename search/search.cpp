@@ -603,7 +603,7 @@ unsigned newness(std::size_t e) {
          (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
       ++people;
   const unsigned version = emojiVersion(e);
-  return (hasKeys(e) ? 0 : 2) + (version > 50) + (version > 131) + (people > 1);
+  return (hasKeys(e) ? 0 : 1) + (version > 50) + (version > 131) + (people > 1);
 }
 
 } // namespace

@@ -12,14 +12,14 @@
 //
 // An argument that, with every U+FE0F and skin tone modifier dropped, is an emoji's sequence
 // without U+FE0F (an emoji query) matches that emoji alone. An argument that is a whole emoticon
-// (":)", ":'(", "<3", "XD", ...: emojilib's and emojibase-data's), ASCII case aside and with a
-// nose ("-", as in ":-)") dropped, matches its emoji and the emoji of the key it names, and is not
-// cut into words. Any other argument is cut into words at ASCII white space and punctuation, at
-// every Unicode space (U+00A0 too) and at the punctuation of U+2010..U+2027, and each word is
-// folded (fold.h: case, accents, ligatures). A word matches an emoji when it begins one of the
-// emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed, -ing:
-// "smiles", "cried" and "praying" are "smile", "cry" and "pray"). An emoji's words are those of its
-// key names, its Unicode name, its keywords (emojilib's, then CLDR's English ones by way of
+// (":)", ":'(", "<3", "XD", ...: emojilib's, emojibase-data's and the project's own), ASCII case
+// aside and with a nose ("-", as in ":-)") dropped, matches its emoji and the emoji of the key it
+// names, and is not cut into words. Any other argument is cut into words at ASCII white space and
+// punctuation, at every Unicode space (U+00A0 too) and at the punctuation of U+2010..U+2027, and
+// each word is folded (fold.h: case, accents, ligatures). A word matches an emoji when it begins
+// one of the emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed,
+// -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"). An emoji's words are those
+// of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English ones by way of
 // emojibase-data) and, lowest, its group and subgroup. Where that matches nothing, each word of
 // four or more letters that begins no word matches the words at one edit from it (a letter
 // inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument that
@@ -34,14 +34,15 @@
 //   4. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
-// place's) or a whole key name 0; as a word of a key name or of a Unicode name of up to three
-// words 3; as emojilib's first keyword or a keyword that both emojilib and CLDR give 4; as a word
-// of a longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as
-// the beginning of a word 11. Words that together are the emoji's whole Unicode name cost 0. To
-// that it adds 1 where a word matched only through an inflection, and how new the emoji is: 2 for
-// no key in the table, 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons
-// or more. So a key's emoji comes first, and the emoji that are the word's common meaning right
-// after it ("stars": 🌠 :stars:, then ⭐).
+// place's), a whole key name or one of the project's own keywords (search/extra-words.txt) 0; as a
+// word of a key name or of a Unicode name of up to three words 3; as emojilib's first keyword (of
+// those not a word of its name) or a keyword that both emojilib and CLDR give 4; as a word of a
+// longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as the
+// beginning of a word 11. Words that together are the emoji's whole Unicode name cost 0. To that it
+// adds 1 where a word matched only through an inflection, and how new the emoji is: 1 for no key in
+// the table, 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons or more. So
+// a key's emoji comes first, and the emoji that are the word's common meaning right after it
+// ("stars": 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;

@@ -263,8 +263,8 @@ TEST(Search, ScoresOnTheEvaluationSet) {
   };
   std::printf("evaluation set: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
               queries, share(firsts), share(topFives), share(nothing), misses.c_str());
-  EXPECT_GE(share(firsts), 88.0);
-  EXPECT_GE(share(topFives), 97.2);
+  EXPECT_GE(share(firsts), 90.5);
+  EXPECT_GE(share(topFives), 99.4);
   EXPECT_LE(share(nothing), 1.0);
 }
 
