@@ -270,7 +270,8 @@ struct Cut {
     return cut;
   take(first, p);
   const unsigned char *q = p + first.size;
-  if (isControl(first.c)) {
+  // Most emoji are one code point before ASCII, which neither joins nor pairs with it.
+  if (isControl(first.c) || *q < 0x80) {
     cut.length = first.size;
     return cut;
   }
@@ -339,8 +340,23 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
   char *const full = out.buffer + out.blockSize;
   while (end - p > margin && !state.open) {
     const unsigned char *from = p;
-    const std::size_t plain =
-        copyPlain(chars(p), std::min<std::size_t>(end - p - margin, full - o), o);
+    const std::size_t limit = std::min<std::size_t>(end - p - margin, full - o);
+    // The runs between emoji are mostly short ASCII: their first vectors are copied here, without
+    // a call, and the vector path takes what is longer or not ASCII.
+    std::size_t plain = 0;
+    bool lead = false;
+    for (int i = 0; i < 4 && plain < limit; ++i) {
+      const scan::Block block = scan::load(chars(p) + plain);
+      scan::store(o + plain, block);
+      if (const scan::Marks high = scan::notAscii(block)) {
+        lead = isEmojiLead(p[plain + scan::offset(high)]);
+        plain += lead ? scan::offset(high) : 0;
+        break;
+      }
+      plain += scan::width;
+    }
+    if (!lead && plain < limit)
+      plain += copyPlain(chars(p) + plain, limit - plain, o + plain);
     p += plain;
     o += plain;
     // Where the copy stopped, a cluster may begin a little earlier.

@@ -44,6 +44,7 @@ struct Plain {
 #if defined(__x86_64__)
 struct Sse2 {
   static constexpr std::size_t width = 16;
+  static constexpr bool bitEach = true; // a mark a bit
   using V = __m128i;
   using Marks = std::uint32_t;
   static V load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const V *>(p)); }

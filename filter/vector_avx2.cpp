@@ -20,6 +20,7 @@ namespace {
 
 struct Avx2 {
   static constexpr std::size_t width = 32;
+  static constexpr bool bitEach = true; // a mark a bit
   using V = __m256i;
   using Marks = std::uint32_t;
   static V load(const char *p) { return _mm256_loadu_si256(reinterpret_cast<const V *>(p)); }

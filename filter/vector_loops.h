@@ -4,6 +4,7 @@
 // width, load and store, and Marks, a bit mask of the flagged bytes of a vector that `first` and
 // `next` walk. Each path instantiates them in a file compiled for its instructions.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,21 @@ template <class Ops> std::size_t colonOffsets(const char *p, std::size_t size, s
     // Most of a text has no colon in 64 bytes.
     if (any == 0)
       continue;
+    // Where a mark is a bit a byte, the 64 bytes' marks make one word, walked in one loop.
+    if constexpr (requires { Ops::bitEach; }) {
+      std::uint64_t m = 0;
+      for (std::size_t k = 0; k < n; ++k)
+        m |= std::uint64_t{marks[k]} << k * Ops::width;
+#pragma GCC unroll 2
+      for (int j = 0; j < 2; ++j) {
+        at[count] = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(m)));
+        count += m != 0;
+        m &= m - 1;
+      }
+      for (; m != 0; m &= m - 1)
+        at[count++] = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(m)));
+      continue;
+    }
     for (std::size_t k = 0; k < n; ++k) {
       const auto base = static_cast<std::uint16_t>(i + k * Ops::width);
       typename Ops::Marks m = marks[k];
