@@ -189,6 +189,19 @@ TEST_P(EveryPath, DemojizeALongClusterAtTheEndOfARead) {
   expectSameInPieces<Demojizer>(tail, tail);
 }
 
+// A keycap base before a byte that begins no emoji, near the end of the input or of an output
+// block, where the bulk path hands over to the general one: it once looped there for ever.
+TEST_P(EveryPath, DemojizeAKeycapBaseBeforeAStrayByteNearAnEnd) {
+  for (const char *stray : {"1\xC3", "#\xC3\xA9", "9\xE2\x82\xAC"})
+    for (std::size_t before = 0; before < 80; ++before)
+      for (std::size_t after = 0; after < 24; ++after) {
+        const std::string text = std::string(before, 'a') + stray + std::string(after, 'b');
+        EXPECT_EQ(whole<Demojizer>(text), text);
+        for (std::size_t block : {before + 1, before + 2, std::size_t{16}})
+          EXPECT_EQ(filtered<Demojizer>({text}, block).bytes, text);
+      }
+}
+
 // An emojizer that writes in a skin tone.
 template <unsigned Tone> struct TonedEmojizer : Emojizer {
   TonedEmojizer() { tone = Tone; }
