@@ -152,9 +152,14 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"pink", "heart"}, 1), Emoji{"\U0001FA77"}); // its whole name, though new
   EXPECT_EQ(shown({"lotus"}, 1), Emoji{"\U0001FAB7"});
   EXPECT_EQ(shown({"thumb"}, 1), Emoji{"\U0001F44D"}); // before the newer 🫰 that names a thumb
-  EXPECT_EQ(shown({"sad"}, 1), Emoji{"\U0001F614"});   // not 😥 "sad but relieved face"
+  EXPECT_EQ(shown({"sad"}, 1), Emoji{"\U0001F622"});   // the project's own keyword, not 😥
   EXPECT_EQ(shown({"rain"}, 1), Emoji{"\U0001F327\uFE0F"});        // not ⛈️, which has more
   EXPECT_EQ(shown({"stars"}, 2), (Emoji{"\U0001F320", "\u2B50"})); // :stars:, then the common one
+  // The project's own keywords: words no source has, a group's name, the common one after a key.
+  EXPECT_EQ(shown({"settings"}, 1), Emoji{"\u2699\uFE0F"});
+  EXPECT_EQ(shown({"animals"}, 3), (Emoji{"\U0001F435", "\U0001F436", "\U0001F431"}));
+  EXPECT_EQ(shown({"moon"}, 3), (Emoji{"\U0001F314", "\U0001F315", "\U0001F319"}));
+  EXPECT_EQ(shown({"=)"}, 1), Emoji{"\U0001F642"});
 }
 
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
@@ -263,7 +268,7 @@ TEST(Search, ScoresOnTheEvaluationSet) {
   };
   std::printf("evaluation set: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
               queries, share(firsts), share(topFives), share(nothing), misses.c_str());
-  EXPECT_GE(share(firsts), 90.5);
+  EXPECT_GE(share(firsts), 91.4);
   EXPECT_GE(share(topFives), 99.4);
   EXPECT_LE(share(nothing), 1.0);
 }
