@@ -35,10 +35,16 @@ int writeLine(Output &out, std::string_view value) {
 
 enum class Mode { lookup, emojize, demojize, search, pick };
 
+// Whether arg begins with the option word `prefix` ("-tone="). Its length is known here, where
+// string_view's starts_with of a C string may be a copy built for size that counts it on every run.
+template <std::size_t N> bool beginsWith(std::string_view arg, const char (&prefix)[N]) {
+  return arg.size() >= N - 1 && std::memcmp(arg.data(), prefix, N - 1) == 0;
+}
+
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
          arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
-         arg.starts_with("-tone=") || arg.starts_with("-lang=");
+         beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -263,11 +269,11 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       picking.copy = true;
     else if (arg == "-inline")
       picking.inlineArea = true;
-    else if (arg.starts_with("-tone=")) { // the last one holds; a bad one anywhere is an error
+    else if (beginsWith(arg, "-tone=")) { // the last one holds; a bad one anywhere is an error
       // Not substr, which may throw: the runtime that throws is not linked.
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
       picking.tone = static_cast<int>(tone);
-    } else if (arg.starts_with("-lang="))
+    } else if (beginsWith(arg, "-lang="))
       language = argv[i] + 6;
     else {
       searchText = argv[i];

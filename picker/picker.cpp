@@ -17,7 +17,7 @@ namespace {
 // bytes by tens of milliseconds.
 constexpr int escapeWait = 100;
 
-Terminal terminal;
+constinit Terminal terminal{};
 Model model;
 Recent recent;
 std::uint16_t hits[emojiCount];

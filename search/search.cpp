@@ -511,8 +511,8 @@ std::size_t emoticonOf(std::string_view argument) {
   return std::size(emoticonRows);
 }
 
-// One word's matches, kept out of the stack.
-WordMatch match;
+// One word's matches, kept out of the stack, and zero from the start (constinit: no start-up code).
+constinit WordMatch match{};
 
 void addWord(Search &search, std::string_view raw) {
   char word[maxFoldGrowth * maxWordSize];
