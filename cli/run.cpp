@@ -287,8 +287,11 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   }
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
-  languages.count = 0; // choose() fills in what it adds
-  languages.newlyFailed = false;
+  // Reset only where it is read: a lookup then writes to no page of its own beyond the C library's.
+  if (language || mode == Mode::search || mode == Mode::pick) {
+    languages.count = 0; // choose() fills in what it adds
+    languages.newlyFailed = false;
+  }
   if (language && !lang::choose(language, nullptr, languages)) {
     // The value goes to a terminal: its control bytes are shown as "?", so that it stays one line
     // and cannot steer the terminal; a very long one is cut.

@@ -7,6 +7,4 @@ set(EMOJI_FLAGS "-march=armv8-a")
 set(EMOJI_QEMU qemu-aarch64 -cpu cortex-a53)
 set(EMOJI_ELF ELF64 AArch64)
 set(EMOJI_DEB_ARCH arm64)
-# With segments 64 KiB apart, the tables share the headers' segment, a padding page less in the file.
-set(EMOJI_TABLES_FIRST ON)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)

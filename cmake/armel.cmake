@@ -8,8 +8,6 @@ set(EMOJI_FLAGS "-march=armv5te -mfloat-abi=soft")
 set(EMOJI_OPTIMIZE -Os)
 # Its boards have one core, so the filters' threads (some 12 KB of code) would never pay.
 set(EMOJI_FILE_THREADS OFF)
-# And its tables share the headers' segment, a page less, to stay within the same limit.
-set(EMOJI_TABLES_FIRST ON)
 set(EMOJI_QEMU qemu-arm -cpu arm1176)
 set(EMOJI_ELF ELF32 ARM v5TE soft)
 set(EMOJI_DEB_ARCH armel)

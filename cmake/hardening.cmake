@@ -52,9 +52,7 @@ function(emoji_harden target link)
   target_link_options(${target} PRIVATE ${EMOJI_HARDEN_LINK})
   if(link STREQUAL MUSL)
     emoji_link_musl(${target} STATIC_PIE)
-    if(EMOJI_TABLES_FIRST)
-      target_link_options(${target} PRIVATE -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tables-first.ld)
-    endif()
+    target_link_options(${target} PRIVATE -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tables-first.ld)
     # musl's start-up applies the relocations of a static-pie but leaves them writable, where its
     # dynamic linker would seal them: this constructor does what the loader would (-z relro).
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-relro.c)

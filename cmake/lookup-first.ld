@@ -1,0 +1,18 @@
+/* Added to ld's own script: the code a lookup runs (the start-up, the C library, the front end, the
+   output, the code map and the catalogue) comes first, and the rest after it. The kernel maps up to
+   16 pages around each fault, so a lookup then maps the first 64 KiB of code and no more, where it
+   otherwise reached the C library at the far end too. */
+SECTIONS
+{
+  .text.lookup : {
+    *crt1.o(.text .text.*)
+    *(.text.startup .text.startup.*)
+    */cli/*.o(.text .text.*)
+    */output/*.o(.text .text.*)
+    */codemap/*.o(.text .text.*)
+    */catalogue/*.o(.text .text.*)
+    *musl-relro.c.o(.text .text.*)
+    *libc.a:*(.text .text.*)
+  }
+}
+INSERT BEFORE .text;
