@@ -69,6 +69,10 @@ inline constexpr std::size_t paddedKeySize = 40;
 inline std::optional<std::string_view> findPadded(const CodeMap &map, const char *key,
                                                   std::size_t size);
 inline std::uint16_t findRowPadded(const CodeMap &map, const char *key, std::size_t size);
+// As findRowPadded for a text of 3 bytes or more that holds a colon at each end and none between,
+// as the filters' candidates do: then no key of another size matches its bytes, and the lookup
+// need not read where the key ends.
+inline std::uint16_t findCandidateRowPadded(const CodeMap &map, const char *key, std::size_t size);
 
 // The reverse lookup: the first entry in walk order whose value, with every U+FE0F left out, is
 // exactly `emoji` (byte-wise), or nullopt when none is. So every name of a shared value gives the
@@ -133,6 +137,16 @@ inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
   // The line starts with the key and a space; the listing's padding covers the words read.
   const char *line = map.listing.data() + map.lines[row];
   return line[size] == ' ' && hashing::samePadded(line, key, size) ? row : noRow;
+}
+
+[[gnu::always_inline]] inline std::uint16_t
+findCandidateRowPadded(const CodeMap &map, const char *key, std::size_t size) {
+  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  // A longer key holds no colon where the text's last one is, a shorter one has its last colon
+  // where the text holds none: only the key of the same size can match all its bytes.
+  return row != noRow && hashing::samePadded(map.listing.data() + map.lines[row], key, size)
+             ? row
+             : noRow;
 }
 
 [[gnu::always_inline]] inline std::optional<std::string_view>

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "catalogue/catalogue.h"
 #include "filter.h"
@@ -124,20 +126,32 @@ void copyRun(char *&o, const char *p, std::size_t n) {
   o += n;
 }
 
-// The bulk of a piece, a stretch of up to 1024 bytes at a time: first the offsets of its colons,
-// then for each candidate the text before it copied and the key looked up. So the loops branch on
-// how many colons there are rather than on where each one is. Returns where fewer than a
-// stretch's margin of bytes are left.
+// A key found in a stretch: where its opening colon is, how far its closing colon is from it, its
+// emoji and the size of its sequence less one, packed in a word.
+constexpr std::uint32_t packHit(std::size_t at, std::size_t span, std::uint16_t emoji,
+                                std::size_t size) {
+  static_assert(emojiCount <= 1 << 11 && maxKeySize <= 1 << 6 && maxKeyedSequenceSize <= 1 << 5);
+  return static_cast<std::uint32_t>(at | span << 10 | std::size_t{emoji} << 16 | (size - 1) << 27);
+}
+
+// The bulk of a piece, a stretch of up to 512 bytes at a time: first where keys may open in it and
+// where its colons are; then the emoji of each of those openings whose next colon closes a key,
+// the lookups of the stretch not waiting for each other; then the text, copied up to each of
+// those keys that lies after the last one replaced, and its emoji written. So the loops branch on
+// what is known already, and the output waits for no lookup. Returns where fewer than a stretch's
+// margin of bytes are left.
 const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out) {
-  // 1 KiB at a time: its colons' offsets fit in 2 KiB of stack, for threads and for a 16 KiB stack
-  // limit (ulimit -s 16) alike.
-  constexpr std::size_t stretch = 1024;
+  constexpr std::size_t stretch = 512;
+  static_assert(stretch <= 1 << 10 && stretch % 64 == 0);
   // A candidate may close, and be copied, up to this far past its stretch.
   constexpr std::ptrdiff_t margin = 80;
-  static_assert(margin >= 64 + scan::width);
+  static_assert(margin >= 64 + scan::width && margin >= 64 + 1);
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
-  std::uint16_t colons[stretch];
+  // The openings, then the keys found among them, in 2 KiB of stack: for threads and for a 16 KiB
+  // stack limit (ulimit -s 16) alike. The colons of the stretch and of the 64 bytes after it.
+  std::uint32_t found[stretch + openingSlack];
+  std::uint64_t colons[stretch / 64 + 1];
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   const auto flushIfFull = [&] {
@@ -158,46 +172,62 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
     }
   };
   while (end - p >= margin + 256) {
+    // Text without a colon is copied as it is scanned, 64 bytes at a time.
+    const std::size_t room = std::min<std::size_t>(end - p - margin, full - o);
+    const std::size_t plain = std::min(copyColonFree(p, room, o), room);
+    o += plain;
+    p += plain;
+    flushIfFull();
+    if (plain == room)
+      continue;
     const char *base = p;
     const std::size_t size = std::min<std::size_t>(stretch, end - p - margin) / 64 * 64;
-    const std::size_t count = colonOffsets(base, size, colons);
+    // The openings' 16-bit offsets fill `found` from its middle on, and the keys it from the start:
+    // key j is written once opening j is read, and below opening j + 1 (as 4j + 4 <= 2 * stretch
+    // + 2j + 2 for j < stretch), so never over one still to be read.
+    auto *const openings = reinterpret_cast<std::uint16_t *>(found + stretch / 2);
+    const std::size_t count = keyOpenings(base, size, openings, colons);
+    std::size_t keys = 0;
     for (std::size_t k = 0; k < count; ++k) {
-      const char *colon = base + colons[k];
+      const std::size_t at = openings[k];
+      // The next colon: bits of the colons from the one after the opening on, 57 of them at least.
+      std::uint64_t next;
+      std::memcpy(&next, reinterpret_cast<const char *>(colons) + (at + 1) / 8, 8);
+      const auto span = static_cast<std::size_t>(std::countr_zero(next >> (at + 1) % 8)) + 1;
+      const char *colon = base + at;
+      // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
+      // looked up with the next shortcode's.
+      if (span < keyRoom && span >= 2 && static_cast<signed char>(colon[span - 1]) > ' ') {
+        const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
+        const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+        if (emoji != noEmoji)
+          found[keys++] = packHit(at, span, emoji, emojiSequence(emoji).size());
+      }
+    }
+    for (std::size_t k = 0; k < keys; ++k) {
+      const char *colon = base + (found[k] & 0x3FF);
       if (colon < p) // inside a key already replaced
         continue;
-      // Runs between colons are mostly short: one fixed-size copy.
-      if (colon - p > 64) {
+      const auto emoji = static_cast<std::uint16_t>(found[k] >> 16 & 0x7FF);
+      // Runs between keys are mostly short: one fixed-size copy.
+      if (colon - p > 64)
         copyTo(colon);
-      } else {
+      else
         copyRun(o, p, static_cast<std::size_t>(colon - p));
-        p = colon;
+      p = colon + (found[k] >> 10 & 0x3F) + 1;
+      // A tone only where the run asks for one or a Slack shortcode may follow, which the
+      // margin holds whole.
+      static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
+      if ((tone != 0 || *p == ':') && takesTone(emoji)) {
+        const int slack = slackTone(p, slackSize);
+        o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
+        p += slack > 0 ? slackSize : 0;
+      } else {
+        // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
+        static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
+        std::memcpy(o, emojiSequence(emoji).data(), 32);
+        o += (found[k] >> 27) + 1;
       }
-      const char *close =
-          k + 1 < count ? base + colons[k + 1] : scan::find(colon + 1, colon + maxKeySize, ':');
-      const std::uint16_t row =
-          close - colon < keyRoom
-              ? findRowPadded(emojiCodeMap, colon, static_cast<std::size_t>(close - colon + 1))
-              : noRow;
-      const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
-      if (emoji != noEmoji) {
-        p = close + 1;
-        ++k; // past the closing colon
-        // A tone only where the run asks for one or a Slack shortcode may follow, which the
-        // margin holds whole.
-        static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
-        if ((tone != 0 || *p == ':') && takesTone(emoji)) {
-          const int slack = slackTone(p, slackSize);
-          o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
-          p += slack > 0 ? slackSize : 0;
-        } else {
-          // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
-          const std::string_view sequence = emojiSequence(emoji);
-          static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-          std::memcpy(o, sequence.data(), 32);
-          o += sequence.size();
-        }
-      }
-      // Otherwise the run up to the closing colon goes with the next candidate.
       flushIfFull();
     }
     copyTo(base + size);

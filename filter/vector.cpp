@@ -33,6 +33,8 @@ struct Plain {
     return ~(((x & ~highs) + ~highs) | x) & highs;
   }
   static Marks notAscii(V v) { return v & highs; }
+  // Eight marks, one a byte, as eight bits.
+  static std::uint64_t bits(Marks m) { return (m >> 7) * 0x0102040810204080u >> 56; }
   static Marks emojiLeads(V v) {
     return equal(v, 0xC2) | equal(v, 0xE2) | equal(v, 0xE3) | equal(v, 0xEF) | equal(v, 0xF0) |
            equal(v, 0xF3);
@@ -55,6 +57,8 @@ struct Sse2 {
   }
   static Marks equal(V v, unsigned char c) { return marks(same(v, c)); }
   static Marks notAscii(V v) { return marks(v); }
+  static Marks aboveSpace(V v) { return marks(_mm_cmpgt_epi8(v, _mm_set1_epi8(' '))); }
+  static Marks bits(Marks m) { return m; }
   static Marks emojiLeads(V v) {
     return marks(_mm_or_si128(_mm_or_si128(_mm_or_si128(same(v, 0xC2), same(v, 0xE2)),
                                            _mm_or_si128(same(v, 0xE3), same(v, 0xEF))),
@@ -72,7 +76,8 @@ VectorPath widest() {
     return VectorPath::sse2;
   unsigned low, high;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 6) != 6 || !__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_AVX2))
+  if ((low & 6) != 6 || !__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_AVX2) ||
+      !(b & bit_BMI))
     return VectorPath::sse2;
   return VectorPath::avx2;
 }
@@ -135,8 +140,22 @@ void useVectorPath(VectorPath path) {
     return vectorLoops::call<Plain>(__VA_ARGS__);                                                  \
   }
 
-std::size_t colonOffsets(const char *p, std::size_t size, std::uint16_t *at) {
-  EMOJI_VECTOR_CALL(colonOffsets, p, size, at)
+std::size_t keyOpenings(const char *p, std::size_t size, std::uint16_t *at,
+                        std::uint64_t *colons){EMOJI_VECTOR_CALL(keyOpenings, p, size, at, colons)}
+
+std::size_t copyColonFree(const char *p, std::size_t size, char *to) {
+  switch (vectorPath()) {
+    EMOJI_VECTOR_CASES(copyColonFree, p, size, to)
+  default:
+    break;
+  }
+  // Plain code finds the colon first, through the library, which keeps it small.
+  const void *colon = std::memchr(p, ':', size);
+  const std::size_t blocks =
+      colon ? static_cast<std::size_t>(static_cast<const char *>(colon) - p) / 64 * 64
+            : (size + 63) / 64 * 64;
+  copyBlocks(to, p, blocks);
+  return blocks;
 }
 
 void copyBlocks(char *to, const char *p,

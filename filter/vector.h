@@ -18,9 +18,17 @@ bool vectorPathRuns(VectorPath path);
 // path must run here.
 void useVectorPath(VectorPath path);
 
-// The offsets of the colons in [p, p + size), size a multiple of 64 and at most 65536, written to
-// `at` in order; their count is returned.
-std::size_t colonOffsets(const char *p, std::size_t size, std::uint16_t *at);
+// Where a key may open in [p, p + size), size a multiple of 64 and at most 65536: the offsets of
+// the colons there that a byte above the space follows (printable ASCII other than the space, as
+// every byte of a key is), written to `at` in order, their count returned; up to openingSlack
+// entries past them may be written. And every colon of [p, p + size + 64) as a bit, byte 64w + i at
+// bit i of colons[w]. Reads up to p + size + 65.
+inline constexpr std::size_t openingSlack = 4;
+std::size_t keyOpenings(const char *p, std::size_t size, std::uint16_t *at, std::uint64_t *colons);
+
+// Copies the 64-byte blocks that start in [p, p + size) to `to`, up to the first that holds a
+// colon, and returns where that one starts (or where the blocks end when none does).
+std::size_t copyColonFree(const char *p, std::size_t size, char *to);
 
 // Copies [p, p + size) to `to`, reading and writing up to 63 bytes past the end of each.
 void copyBlocks(char *to, const char *p, std::size_t size);

@@ -1,5 +1,5 @@
-// The AVX2 path, compiled for AVX2 in this file only: the rest of the tool runs on every x86-64,
-// and this code only where vectorPath found AVX2.
+// The AVX2 path, compiled for AVX2 and BMI1 in this file only: the rest of the tool runs on every
+// x86-64, and this code only where vectorPath found both.
 #if defined(__x86_64__)
 #include <bit>
 #include <cstddef>
@@ -7,10 +7,10 @@
 #include <immintrin.h>
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,bmi")
 #endif
 
 #include "vector_loops.h"
@@ -31,6 +31,8 @@ struct Avx2 {
   }
   static Marks equal(V v, unsigned char c) { return marks(same(v, c)); }
   static Marks notAscii(V v) { return marks(v); }
+  static Marks aboveSpace(V v) { return marks(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(' '))); }
+  static Marks bits(Marks m) { return m; }
   static Marks emojiLeads(V v) {
     return marks(_mm256_or_si256(_mm256_or_si256(_mm256_or_si256(same(v, 0xC2), same(v, 0xE2)),
                                                  _mm256_or_si256(same(v, 0xE3), same(v, 0xEF))),
@@ -43,8 +45,11 @@ struct Avx2 {
 } // namespace
 
 namespace avx2 {
-std::size_t colonOffsets(const char *p, std::size_t size, std::uint16_t *at) {
-  return vectorLoops::colonOffsets<Avx2>(p, size, at);
+std::size_t keyOpenings(const char *p, std::size_t size, std::uint16_t *at, std::uint64_t *colons) {
+  return vectorLoops::keyOpenings<Avx2>(p, size, at, colons);
+}
+std::size_t copyColonFree(const char *p, std::size_t size, char *to) {
+  return vectorLoops::copyColonFree<Avx2>(p, size, to);
 }
 void copyBlocks(char *to, const char *p, std::size_t size) {
   vectorLoops::copyBlocks<Avx2>(to, p, size);

@@ -32,6 +32,14 @@ struct Neon {
   static V same(V v, unsigned char c) { return vceqq_u8(v, vdupq_n_u8(c)); }
   static Marks equal(V v, unsigned char c) { return marks(same(v, c)); }
   static Marks notAscii(V v) { return marks(vcgeq_u8(v, vdupq_n_u8(0x80))); }
+  // Sixteen marks, one a nibble, as sixteen bits.
+  static std::uint64_t bits(Marks m) {
+    m = m >> 3 & 0x1111111111111111u;
+    m = (m | m >> 3) & 0x0303030303030303u;
+    m = (m | m >> 6) & 0x000F000F000F000Fu;
+    m = (m | m >> 12) & 0x000000FF000000FFu;
+    return (m | m >> 24) & 0xFFFFu;
+  }
   static Marks emojiLeads(V v) {
     return marks(vorrq_u8(
         vorrq_u8(vorrq_u8(same(v, 0xC2), same(v, 0xE2)), vorrq_u8(same(v, 0xE3), same(v, 0xEF))),
@@ -44,8 +52,11 @@ struct Neon {
 } // namespace
 
 namespace neon {
-std::size_t colonOffsets(const char *p, std::size_t size, std::uint16_t *at) {
-  return vectorLoops::colonOffsets<Neon>(p, size, at);
+std::size_t keyOpenings(const char *p, std::size_t size, std::uint16_t *at, std::uint64_t *colons) {
+  return vectorLoops::keyOpenings<Neon>(p, size, at, colons);
+}
+std::size_t copyColonFree(const char *p, std::size_t size, char *to) {
+  return vectorLoops::copyColonFree<Neon>(p, size, to);
 }
 void copyBlocks(char *to, const char *p, std::size_t size) {
   vectorLoops::copyBlocks<Neon>(to, p, size);
