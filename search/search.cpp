@@ -10,10 +10,10 @@ namespace {
 
 // How an emoji has a word, best first (search/generate's sources), and how close that is.
 // The index holds the first four; the last two come from the groups and the words' beginnings.
+// `both` is emojilib's first keyword, a word of a key name, or a keyword of both sources.
 enum Source : std::uint8_t { whole, name, both, other, group, prefix };
 constexpr unsigned tierOfSource(unsigned source) { return source <= other ? 2 : 3; }
 constexpr std::uint8_t closenessOf[] = {0, 3, 4, 6, 9, 11};
-constexpr std::uint8_t inflected = 0x80; // in tierOf, beside the tier
 
 // A word and the emoji that have it: "position.source" between single spaces, positions ascending.
 struct WordRow {
@@ -285,25 +285,41 @@ std::size_t blockOf(std::string_view word) {
   return low;
 }
 
-// What one word gives each emoji: the best source (prefix where it only begins one of the
-// emoji's words, none where it matches nothing), and whether that is through an inflection.
-constexpr std::uint8_t none = 0xFF;
+// What one word gives each emoji: the closest source (prefix where it only begins one of the
+// emoji's words), and what an inflection on the way adds to it (0 where none).
 struct WordMatch {
   std::uint8_t source[emojiCount];
   EmojiSet any{};
-  bool inflectedAt[emojiCount]; // read only where source is not none
+  std::uint8_t stemCost[emojiCount]; // both read only where `any` has the emoji
 };
 
-void note(WordMatch &match, std::size_t emoji, unsigned source, bool throughStem) {
-  const std::uint8_t was = match.any[emoji / 64] >> emoji % 64 & 1 ? match.source[emoji] : none;
-  if (was == none || source < was || (source == was && !throughStem)) {
+void note(WordMatch &match, std::size_t emoji, unsigned source, unsigned stemCost) {
+  const bool seen = match.any[emoji / 64] >> emoji % 64 & 1;
+  const unsigned cost = closenessOf[source] + stemCost;
+  const unsigned was = seen ? closenessOf[match.source[emoji]] + match.stemCost[emoji] : ~0u;
+  if (cost < was || (cost == was && source < match.source[emoji])) {
     match.source[emoji] = static_cast<std::uint8_t>(source);
-    match.inflectedAt[emoji] = throughStem;
+    match.stemCost[emoji] = static_cast<std::uint8_t>(stemCost);
   }
   match.any[emoji / 64] |= std::uint64_t{1} << emoji % 64;
 }
 
-std::size_t stem(std::string_view word, char *out);
+// What stem() folded away: an ending (s, es, ies, ed, ied, ing; `verb` for the last three), and
+// whether the word it leaves ended in e: no (0), yes (1) or either ("smiling": "smile" or "smil").
+constexpr std::uint8_t eEither = 2;
+struct Ending {
+  bool suffixed = false, verb = false;
+  std::uint8_t e = 0;
+};
+std::size_t stem(std::string_view word, char *out, Ending &ending);
+// Whether two words of one stem are forms of one word: one has an ending, and their e agrees
+// ("pin" is not "pine", nor "cute" "cutting", nor "hate" "hats").
+constexpr bool inflectionOf(Ending a, Ending b) {
+  return (a.suffixed || b.suffixed) && (a.e == b.e || a.e == eEither || b.e == eEither);
+}
+// What matching through an inflection adds to the cost: a plural names the same thing, another
+// ending often a thing of its own ("party" is 🎉 before 🥳 "partying", "box" 📦 before 🥊).
+constexpr unsigned stemCostOf(Ending a, Ending b) { return a.verb || b.verb ? 3 : 1; }
 
 // What follows text[i], i <= text.size(), without string_view's checks, which could throw.
 std::string_view after(std::string_view text, std::size_t i) {
@@ -318,9 +334,9 @@ std::size_t copy(std::string_view from, char *to) {
 
 // Adds, from the words that begin with `root` or with `yForm` (empty, or above root), the emoji
 // of `word` itself, of the words that begin with it (as prefix), and of those whose stem is `root`
-// (as inflected).
-void lookUp(WordMatch &match, std::string_view root, std::string_view yForm,
-            std::string_view word) {
+// (as inflected) where inflectionOf them and `word` (which has `ending`) holds.
+void lookUp(WordMatch &match, std::string_view root, std::string_view yForm, std::string_view word,
+            Ending ending) {
   char current[maxWordSize], stemmed[maxWordSize];
   std::size_t size = 0;
   const std::size_t block = blockOf(root);
@@ -340,15 +356,18 @@ void lookUp(WordMatch &match, std::string_view root, std::string_view yForm,
       continue;
     }
     std::size_t stemSize = 0;
-    const bool inflection = !equal && (stemSize = stem(here, stemmed)) == root.size() &&
-                            beginsWith(stemmed, stemSize, root);
+    Ending hereEnding;
+    // No ending is longer than four letters ("cutting" is "cut").
+    const bool inflection = !equal && size <= root.size() + 4 &&
+                            (stemSize = stem(here, stemmed, hereEnding)) == root.size() &&
+                            inflectionOf(ending, hereEnding) && beginsWith(stemmed, stemSize, root);
     emojiAt = readEmoji(emojiAt, [&](std::size_t emoji, unsigned source) {
       if (equal)
-        note(match, emoji, source, false);
+        note(match, emoji, source, 0);
       else if (inflection)
-        note(match, emoji, source, true);
+        note(match, emoji, source, stemCostOf(ending, hereEnding));
       else if (begins)
-        note(match, emoji, prefix, false);
+        note(match, emoji, prefix, 0);
     });
   }
 }
@@ -386,8 +405,7 @@ void lookUpTypos(WordMatch &match, std::string_view word) {
     std::size_t emojiAt = blocks[near[k] / blockSize].emoji;
     for (std::size_t skip = near[k] % blockSize; skip > 0; --skip)
       emojiAt = skipEmoji(emojiAt);
-    readEmoji(emojiAt,
-              [&](std::size_t emoji, unsigned source) { note(match, emoji, source, false); });
+    readEmoji(emojiAt, [&](std::size_t emoji, unsigned source) { note(match, emoji, source, 0); });
   }
 }
 
@@ -397,39 +415,43 @@ constexpr bool isVowel(char c) {
 
 // The word with an English inflection folded away, as search/generate's stem() does, rule for
 // rule: plural -s, -es, -ies, past -ed and -ied, -ing; then a final e dropped and a final y after
-// a consonant made i, so that "smile", "smiles", "smiled" and "smiling" share "smil".
-std::size_t stem(std::string_view word, char *out) {
+// a consonant made i, so that "smile", "smiles", "smiled" and "smiling" share "smil". `ending`
+// tells what was folded away, for inflectionOf.
+std::size_t stem(std::string_view word, char *out, Ending &ending) {
+  ending = {};
   for (char c : word)
     if (c < 'a' || c > 'z')
       return copy(word, out);
-  std::string_view s = word;
-  const auto hasVowel = [](std::string_view t) { return std::any_of(t.begin(), t.end(), isVowel); };
-  bool addI = false, addIe = false;
-  if ((s.ends_with("ies") || s.ends_with("ied")) && s.size() > 4) {
-    s.remove_suffix(3);
-    addI = true;
-  } else if ((s.ends_with("ies") || s.ends_with("ied")) && s.size() == 4) {
-    s.remove_suffix(3);
-    addIe = true;
-  } else if (s.ends_with('s') && s.size() > 3 && !s.ends_with("ss") && !s.ends_with("us") &&
-             !s.ends_with("is")) {
-    s.remove_suffix(1);
-  } else if ((s.ends_with("ing") && s.size() > 5 && hasVowel({s.data(), s.size() - 3})) ||
-             (s.ends_with("ed") && s.size() > 4 && hasVowel({s.data(), s.size() - 2}))) {
-    s.remove_suffix(s.ends_with("ing") ? 3 : 2);
-    const char c = s.back();
-    if (c == s[s.size() - 2] && std::string_view("bdgmnprt").find(c) != std::string_view::npos)
-      s.remove_suffix(1);
-  }
-  std::size_t size = copy(s, out);
-  if (addI)
-    out[size++] = 'i';
-  if (addIe) {
-    out[size++] = 'i';
-    out[size++] = 'e';
-  }
-  if (size > 3 && out[size - 1] == 'e')
+  std::size_t size = copy(word, out);
+  const std::size_t verb = word.ends_with("ing") ? 3 : word.ends_with("ed") ? 2 : 0;
+  bool vowel = false, plural = false;
+  for (std::size_t i = 0; i + verb < size; ++i)
+    vowel = vowel || isVowel(word[i]);
+  if ((word.ends_with("ies") || word.ends_with("ied")) && size >= 4) {
+    // "cries" and "cried" are "cri", "ties" and "tied" "tie".
+    size -= size > 4 ? 2 : 1;
+    ending.suffixed = true;
+    ending.verb = word.back() == 'd';
+  } else if (word.ends_with('s') && size > 3 && !word.ends_with("ss") && !word.ends_with("us") &&
+             !word.ends_with("is")) {
     --size;
+    plural = ending.suffixed = true;
+  } else if (verb != 0 && size > verb + 2 && vowel) {
+    size -= verb;
+    ending.suffixed = ending.verb = true;
+    ending.e = eEither;
+    const char c = out[size - 1];
+    if (c == out[size - 2] && std::string_view("bdgmnprt").find(c) != std::string_view::npos) {
+      --size;
+      ending.e = 0; // "cutting" is "cut", never "cute"
+    }
+  }
+  if (size > 3 && out[size - 1] == 'e') {
+    --size;
+    // After s, x, z, ch, sh or o, the e of a plural may be its ending's ("boxes", "tomatoes").
+    const char c = out[size - 1];
+    ending.e = plural && (c == 's' || c == 'x' || c == 'z' || c == 'o' || c == 'h') ? eEither : 1;
+  }
   if (size > 2 && out[size - 1] == 'y' && !isVowel(out[size - 2]))
     out[size - 1] = 'i';
   return size;
@@ -535,13 +557,14 @@ void addWord(Search &search, std::string_view raw) {
     // The word and its inflections, which begin with its stem or with the stem's y-form ("cri",
     // "cry"), as the word itself does.
     char stemmed[maxWordSize], yForm[maxWordSize];
-    const std::string_view root(stemmed, stem(folded, stemmed));
+    Ending ending;
+    const std::string_view root(stemmed, stem(folded, stemmed, ending));
     const bool yToo = root.ends_with('i');
     if (yToo) {
       copy(root, yForm);
       yForm[root.size() - 1] = 'y';
     }
-    lookUp(match, root, {yForm, yToo ? root.size() : 0}, folded);
+    lookUp(match, root, {yForm, yToo ? root.size() : 0}, folded, ending);
     // Its group's and subgroup's emoji, lowest, by the stem.
     if (const std::size_t row = groups.find(root); row < std::size(groupRows))
       for (std::size_t k = groups.numberAt[row]; k < groups.numberAt[row + 1]; k += 2)
@@ -557,11 +580,7 @@ void addWord(Search &search, std::string_view raw) {
       for (std::uint64_t bits = more.begin[w] | more.equal[w]; bits != 0; bits &= bits - 1) {
         const std::size_t e = w * 64 + std::countr_zero(bits);
         const std::uint64_t bit = std::uint64_t{1} << e % 64;
-        note(match, e,
-             more.equalInNames[w] & bit ? name
-             : more.equal[w] & bit      ? both
-                                        : prefix,
-             false);
+        note(match, e, more.equalInNames[w] & bit ? name : more.equal[w] & bit ? both : prefix, 0);
       }
   }
   if (size <= maxWordSize && isEmpty(match.any)) {
@@ -580,17 +599,19 @@ void addWord(Search &search, std::string_view raw) {
       const unsigned source = match.source[e];
       // The first word sets what later ones add to, so nothing need be cleared beforehand.
       const unsigned before = search.words ? search.tierOf[e] : 0;
-      const unsigned tier = std::max<unsigned>(before & 7, tierOfSource(source));
-      search.tierOf[e] = static_cast<std::uint8_t>(tier | (before & inflected) |
-                                                   (match.inflectedAt[e] ? inflected : 0));
+      search.tierOf[e] =
+          static_cast<std::uint8_t>(std::max<unsigned>(before, tierOfSource(source)));
       search.closeness[e] = static_cast<std::uint16_t>(
-          std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source]));
+          std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source] +
+                                match.stemCost[e]));
     }
   ++search.words;
 }
 
-// How long-established an emoji is, as a cost: no key in the table, a newer Emoji version (up to
-// 5.0, 11.0 to 13.1, 14.0 on), more than one person.
+// How long-established an emoji is, as a cost: a newer Emoji version (up to 5.0, 11.0 to 13.1,
+// 14.0 on), more than one person. Whether it has a key tells less: many a common emoji came after
+// the table (🥳, 🥺), and a person's own form often has none where the man's and woman's do
+// (🤦).
 unsigned newness(std::size_t e) {
   const std::string_view sequence = emojiSequence(e);
   unsigned people = 0;
@@ -603,7 +624,7 @@ unsigned newness(std::size_t e) {
          (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
       ++people;
   const unsigned version = emojiVersion(e);
-  return (hasKeys(e) ? 0 : 1) + (version > 50) + (version > 131) + (people > 1);
+  return (version > 50) + (version > 131) + (people > 1);
 }
 
 } // namespace
@@ -712,7 +733,7 @@ bool namedBy(std::size_t e, std::string_view phrase) {
     return 0;
   if (e == keyed || (search.meant[w] >> e % 64 & 1))
     return 1;
-  return search.words > 0 ? search.tierOf[e] & 7 : 3;
+  return search.words > 0 ? search.tierOf[e] : 3;
 }
 
 } // namespace
@@ -740,9 +761,7 @@ std::size_t results(const Search &search, std::uint16_t *out) {
                          search.phraseSize <= sizeof search.phrase &&
                          namedBy(e, {search.phrase, search.phraseSize});
       const unsigned cost =
-          tier < 2 || search.words == 0 || whole
-              ? newness(e)
-              : search.closeness[e] + ((search.tierOf[e] & inflected) != 0) + newness(e);
+          tier < 2 || search.words == 0 || whole ? newness(e) : search.closeness[e] + newness(e);
       order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
     }
   std::sort(order, order + count);

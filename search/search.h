@@ -18,12 +18,13 @@
 // punctuation, at every Unicode space (U+00A0 too) and at the punctuation of U+2010..U+2027, and
 // each word is folded (fold.h: case, accents, ligatures). A word matches an emoji when it begins
 // one of the emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed,
-// -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"). An emoji's words are those
-// of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English ones by way of
-// emojibase-data) and, lowest, its group and subgroup. Where that matches nothing, each word of
-// four or more letters that begins no word matches the words at one edit from it (a letter
-// inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument that
-// gives no word matches nothing.
+// -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"), where one of the two has
+// such an ending and their final e agrees ("pin" is not "pine", nor "cute" "cutting"). An emoji's
+// words are those of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English
+// ones by way of emojibase-data) and, lowest, its group and subgroup. Where that matches nothing,
+// each word of four or more letters that begins no word matches the words at one edit from it (a
+// letter inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument
+// that gives no word matches nothing.
 //
 // The results are the emoji that every argument matches, every emoji when there is none (then in
 // Unicode's order), in tiers:
@@ -34,23 +35,26 @@
 //   4. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
-// place's), a whole key name or one of the project's own keywords (search/extra-words.txt) 0; as a
-// word of a key name or of a Unicode name of up to three words 3; as emojilib's first keyword (of
-// those not a word of its name) or a keyword that both emojilib and CLDR give 4; as a word of a
-// longer Unicode name or a keyword of one of them only 6; of a group or subgroup name 9; as the
-// beginning of a word 11. Words that together are the emoji's whole Unicode name cost 0. To that it
-// adds 1 where a word matched only through an inflection, and how new the emoji is: 1 for no key in
-// the table, 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons or more. So
-// a key's emoji comes first, and the emoji that are the word's common meaning right after it
-// ("stars": 🌠 :stars:, then ⭐).
+// place's; for a face named "X face", X), a whole key name or one of the project's own keywords
+// (search/extra-words.txt) 0; as a word of a Unicode name of up to three words, or as emojilib's
+// first keyword (of those not a word of its name) where CLDR gives it too, 3; as that first keyword
+// alone, a word of a key name of up to three words (the table's names are often old aliases, as
+// :cold_sweat:) or a keyword that both emojilib and CLDR give 4; as a word of a longer name or a
+// keyword of one source only 6; of a group or subgroup name 9; as the beginning of a word 11.
+// Words that together are the emoji's whole Unicode name cost 0. A word matched through an
+// inflection adds 1 for a plural, 3 for another ending (a verb's form often means a thing of its
+// own: "party" gives 🎉, then 🥳 "partying face"). To that the cost adds how new the emoji is:
+// 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons or more. So a key's
+// emoji comes first, and the emoji that are the word's common meaning right after it ("stars":
+// 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
 struct Search {
   // The emoji that every argument so far matches.
   EmojiSet matched;
-  // Per emoji, what the words so far give it: its worst tier and whether it took an inflection
-  // (tierOf), and the sum of how closely it has each word (closeness).
+  // Per emoji, what the words so far give it: its worst tier (tierOf), and the sum of how closely
+  // it has each word, inflections included (closeness).
   std::uint8_t tierOf[emojiCount];
   std::uint16_t closeness[emojiCount];
   std::size_t words = 0; // the words so far, which set those two for the emoji matched

@@ -324,7 +324,7 @@ class Picker(unittest.TestCase):
     def test_copy_sends_what_enter_writes_to_the_clipboard(self):
         # Sequences of 4, 6 and 8 bytes: base64 with two, no and one padding characters; and marks.
         for query, keys, emoji in (("party", [], "🎉"), ("relaxed", [], "☺️"), ("cote_divoire", [], "🇨🇮"),
-                                   ("party", ["Tab", "Tab"], "🎉🎈")):
+                                   ("party", ["Tab", "Tab"], "🎉🥳")):
             with self.subTest(emoji=emoji):
                 pane = self.pane()
                 pane.tmux("set", "-g", "set-clipboard", "on")
@@ -426,9 +426,9 @@ class Picker(unittest.TestCase):
         pane.keys("Tab")
         screen = pane.wait_for(lambda s: "2 marked" in s, "the marks")
         lines = screen.split("\n")
-        self.assertTrue(lines[2].startswith("*🎉") and lines[3].startswith("*🎈"), screen)
+        self.assertTrue(lines[2].startswith("*🎉") and lines[3].startswith("*🥳"), screen)
         pane.keys("Enter")
-        self.assertEqual(pane.result(), ("🎉🎈\n", 0))
+        self.assertEqual(pane.result(), ("🎉🥳\n", 0))
 
     def test_mouse(self):
         pane = self.pane()

@@ -160,6 +160,12 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"animals"}, 3), (Emoji{"\U0001F435", "\U0001F436", "\U0001F431"}));
   EXPECT_EQ(shown({"moon"}, 3), (Emoji{"\U0001F314", "\U0001F315", "\U0001F319"}));
   EXPECT_EQ(shown({"=)"}, 1), Emoji{"\U0001F642"});
+  // A face's name is the feeling it shows; a key's word is less, as :cold_sweat: is for cold.
+  EXPECT_EQ(shown({"cold"}, 1), Emoji{"\U0001F976"});
+  // The person's own form before the man's and the woman's, though only theirs have keys.
+  EXPECT_EQ(shown({"facepalm"}, 1), Emoji{"\U0001F926"});
+  // A verb's form costs more than a plural: "party" is 🎉, then 🥳 "partying face".
+  EXPECT_EQ(shown({"party"}, 2), (Emoji{"\U0001F389", "\U0001F973"}));
 }
 
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
@@ -213,6 +219,11 @@ TEST(Search, FoldsInflectionsLettersAndSpaces) {
   EXPECT_TRUE(finds({"mammal"}, "\U0001F436", emojiCount));
   // The exact form before the folded one, where the rest is alike.
   EXPECT_EQ(shown({"laughing"}, 1), Emoji{"\U0001F606"}); // :laughing:
+  // Only words with an ending are inflections, and only where their final e agrees.
+  EXPECT_EQ(shown({"pin"}, 1), Emoji{"\U0001F4CC"});         // 📌, and "pine" only as a beginning
+  EXPECT_FALSE(finds({"cute"}, "\u2702\uFE0F", emojiCount)); // ✂️ cutting
+  EXPECT_FALSE(finds({"hate"}, "\U0001F452", emojiCount));   // 👒 woman's hat
+  EXPECT_TRUE(finds({"boxes"}, "\U0001F371", 5));            // 🍱 bento box
 }
 
 TEST(Search, TyposOnlyWhereNothingMatches) {
@@ -227,13 +238,20 @@ TEST(Search, TyposOnlyWhereNothingMatches) {
 }
 
 // The evaluation set: queries people type, with the emoji they accept, written before the search
-// was tuned on them. The floor is the level the search reached; a change that lowers it fails.
+// was tuned on them. Its second part was written after the first had tuned the order, and run
+// only once it was whole, so that it tells whether the order holds beyond the queries it was
+// measured on. The floors are the levels the search reached; a change that lowers one fails.
 TEST(Search, ScoresOnTheEvaluationSet) {
+  struct Part {
+    std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
+    std::string misses;
+  } parts[2];
   std::ifstream in(std::string(TEST_DATA_DIR) + "/search-eval.txt");
   std::string line;
-  std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
-  std::string misses;
+  std::size_t at = 0;
   while (std::getline(in, line)) {
+    if (line.starts_with("# ==== Held out"))
+      at = 1;
     if (line.empty() || line[0] == '#')
       continue;
     const std::size_t tab = line.find('\t');
@@ -247,30 +265,39 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     const auto ok = [&](std::uint16_t e) {
       return std::find(accepted.begin(), accepted.end(), e) != accepted.end();
     };
-    ++queries;
-    nothing += found.empty();
+    Part &part = parts[at];
+    ++part.queries;
+    part.nothing += found.empty();
     const bool first = !found.empty() && ok(found[0]);
     const bool topFive =
         std::any_of(found.begin(), found.begin() + std::min<std::size_t>(5, found.size()), ok);
-    firsts += first;
-    topFives += topFive;
+    part.firsts += first;
+    part.topFives += topFive;
     if (!first) {
-      misses += topFive ? "  top five: " : "  missed:   ";
-      misses += line.substr(0, tab);
-      misses += " ->";
+      part.misses += topFive ? "  top five: " : "  missed:   ";
+      part.misses += line.substr(0, tab);
+      part.misses += " ->";
       for (std::size_t k = 0; k < std::min<std::size_t>(5, found.size()); ++k)
-        misses.append(" ").append(emojiSequence(found[k]));
-      misses += "\n";
+        part.misses.append(" ").append(emojiSequence(found[k]));
+      part.misses += "\n";
     }
   }
-  const auto share = [&](std::size_t n) {
-    return 100.0 * static_cast<double>(n) / static_cast<double>(queries);
-  };
-  std::printf("evaluation set: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
-              queries, share(firsts), share(topFives), share(nothing), misses.c_str());
-  EXPECT_GE(share(firsts), 91.4);
-  EXPECT_GE(share(topFives), 99.4);
-  EXPECT_LE(share(nothing), 1.0);
+  // Per part: the least share of first places and of top fives, the most that find nothing.
+  constexpr double floors[2][3] = {{94.2, 99.2, 0.0}, {87.3, 94.7, 1.5}};
+  const char *names[2] = {"evaluation set", "held-out part"};
+  for (std::size_t p = 0; p < 2; ++p) {
+    const Part &part = parts[p];
+    ASSERT_GT(part.queries, 100u);
+    const auto share = [&](std::size_t n) {
+      return 100.0 * static_cast<double>(n) / static_cast<double>(part.queries);
+    };
+    std::printf("%s: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s", names[p],
+                part.queries, share(part.firsts), share(part.topFives), share(part.nothing),
+                part.misses.c_str());
+    EXPECT_GE(share(part.firsts), floors[p][0]) << names[p];
+    EXPECT_GE(share(part.topFives), floors[p][1]) << names[p];
+    EXPECT_LE(share(part.nothing), floors[p][2]) << names[p];
+  }
 }
 
 } // namespace
