@@ -126,12 +126,11 @@ void copyRun(char *&o, const char *p, std::size_t n) {
   o += n;
 }
 
-// A key found in a stretch: where its opening colon is, how far its closing colon is from it, its
-// emoji and the size of its sequence less one, packed in a word.
-constexpr std::uint32_t packHit(std::size_t at, std::size_t span, std::uint16_t emoji,
-                                std::size_t size) {
-  static_assert(emojiCount <= 1 << 11 && maxKeySize <= 1 << 6 && maxKeyedSequenceSize <= 1 << 5);
-  return static_cast<std::uint32_t>(at | span << 10 | std::size_t{emoji} << 16 | (size - 1) << 27);
+// A key found in a stretch: where its opening colon is, how far its closing colon is from it, and
+// its emoji, packed in a word.
+constexpr std::uint32_t packHit(std::size_t at, std::size_t span, std::uint16_t emoji) {
+  static_assert(emojiCount <= 1 << 16 && maxKeySize <= 1 << 6);
+  return static_cast<std::uint32_t>(at | span << 10 | std::size_t{emoji} << 16);
 }
 
 // The bulk of a piece, a stretch of up to 512 bytes at a time: first where keys may open in it and
@@ -201,20 +200,21 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
         const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
         const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
         if (emoji != noEmoji)
-          found[keys++] = packHit(at, span, emoji, emojiSequence(emoji).size());
+          found[keys++] = packHit(at, span, emoji);
       }
     }
     for (std::size_t k = 0; k < keys; ++k) {
-      const char *colon = base + (found[k] & 0x3FF);
+      const std::uint32_t key = found[k];
+      const char *colon = base + (key & 0x3FF);
       if (colon < p) // inside a key already replaced
         continue;
-      const auto emoji = static_cast<std::uint16_t>(found[k] >> 16 & 0x7FF);
+      const auto emoji = static_cast<std::uint16_t>(key >> 16);
       // Runs between keys are mostly short: one fixed-size copy.
       if (colon - p > 64)
         copyTo(colon);
       else
         copyRun(o, p, static_cast<std::size_t>(colon - p));
-      p = colon + (found[k] >> 10 & 0x3F) + 1;
+      p = colon + (key >> 10 & 0x3F) + 1;
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
       static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
@@ -225,8 +225,9 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       } else {
         // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
         static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-        std::memcpy(o, emojiSequence(emoji).data(), 32);
-        o += (found[k] >> 27) + 1;
+        const std::string_view sequence = emojiSequence(emoji);
+        std::memcpy(o, sequence.data(), 32);
+        o += sequence.size();
       }
       flushIfFull();
     }
