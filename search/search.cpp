@@ -569,7 +569,7 @@ void addWord(Search &search, std::string_view raw) {
     if (const std::size_t row = groups.find(root); row < std::size(groupRows))
       for (std::size_t k = groups.numberAt[row]; k < groups.numberAt[row + 1]; k += 2)
         for (std::size_t e = groups.numbers[k]; e <= groups.numbers[k + 1]; ++e)
-          note(match, e, group, false);
+          note(match, e, group, 0);
   }
   // The user's languages: a whole word of a name there is as close as one of a short name here,
   // one of a keyword as a keyword both sources give.

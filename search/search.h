@@ -21,7 +21,10 @@
 // -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"), where one of the two has
 // such an ending and their final e agrees ("pin" is not "pine", nor "cute" "cutting"). An emoji's
 // words are those of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English
-// ones by way of emojibase-data) and, lowest, its group and subgroup. Where that matches nothing,
+// ones by way of emojibase-data) and, lowest, its group and subgroup, and the words that every
+// emoji has alike: "emoji", "emojis" and the little words "of", "the", "with", "and" and "for"
+// ("fire emoji", "flag of japan"), which no source's keyword "emoji" sets apart. Where that
+// matches nothing,
 // each word of four or more letters that begins no word matches the words at one edit from it (a
 // letter inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument
 // that gives no word matches nothing.

@@ -166,6 +166,10 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"facepalm"}, 1), Emoji{"\U0001F926"});
   // A verb's form costs more than a plural: "party" is 🎉, then 🥳 "partying face".
   EXPECT_EQ(shown({"party"}, 2), (Emoji{"\U0001F389", "\U0001F973"}));
+  // What every emoji is, and the little words of a phrase, set none apart.
+  EXPECT_EQ(shown({"fire", "emoji"}, 1), Emoji{"\U0001F525"});
+  EXPECT_EQ(shown({"flag", "of", "japan"}, 1), Emoji{"\U0001F1EF\U0001F1F5"});
+  EXPECT_EQ(searched({"emojis"}).size(), emojiCount);
 }
 
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
