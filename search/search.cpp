@@ -609,9 +609,9 @@ void addWord(Search &search, std::string_view raw) {
 }
 
 // How long-established an emoji is, as a cost: a newer Emoji version (up to 5.0, 11.0 to 13.1,
-// 14.0 on), more than one person. Whether it has a key tells less: many a common emoji came after
-// the table (🥳, 🥺), and a person's own form often has none where the man's and woman's do
-// (🤦).
+// 14.0 on), a person joined to more (a profession, a family), more than one person. Whether it has
+// a key tells less: many a common emoji came after the table (🥳, 🥺), and a person's own form
+// often has none where the man's and woman's do (🤦).
 unsigned newness(std::size_t e) {
   const std::string_view sequence = emojiSequence(e);
   unsigned people = 0;
@@ -624,7 +624,7 @@ unsigned newness(std::size_t e) {
          (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
       ++people;
   const unsigned version = emojiVersion(e);
-  return (version > 50) + (version > 131) + (people > 1);
+  return (version > 50) + (version > 131) + (people > 0) + (people > 1);
 }
 
 } // namespace

@@ -47,9 +47,9 @@
 // Words that together are the emoji's whole Unicode name cost 0. A word matched through an
 // inflection adds 1 for a plural, 3 for another ending (a verb's form often means a thing of its
 // own: "party" gives 🎉, then 🥳 "partying face"). To that the cost adds how new the emoji is:
-// 1 for an Emoji version above 5.0, 1 more above 13.1, and 1 for two persons or more. So a key's
-// emoji comes first, and the emoji that are the word's common meaning right after it ("stars":
-// 🌠 :stars:, then ⭐).
+// 1 for an Emoji version above 5.0, 1 more above 13.1, 1 for a person joined to more (👨‍✈️
+// after ✈️ for "plane") and 1 more for two persons or more. So a key's emoji comes first, and
+// the emoji that are the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;

@@ -145,6 +145,8 @@ TEST(Search, KeysEmojiAndEmoticonsComeFirst) {
   EXPECT_EQ(shown({"</3"}), Emoji{"\U0001F494"});
   EXPECT_LE(shown({":P"}).size(), 3u);
   EXPECT_EQ(shown({"xd"}), shown({"XD"}));
+  // The project's own emoticons join the sources' ones, in the order rule's order.
+  EXPECT_EQ(shown({">:("}), (Emoji{"\U0001F621", "\U0001F620", "\U0001F47F"}));
 }
 
 // Within a tier: a whole name first, then the established emoji before the newer ones.
@@ -166,6 +168,8 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"facepalm"}, 1), Emoji{"\U0001F926"});
   // A verb's form costs more than a plural: "party" is 🎉, then 🥳 "partying face".
   EXPECT_EQ(shown({"party"}, 2), (Emoji{"\U0001F389", "\U0001F973"}));
+  EXPECT_EQ(shown({"plane"}, 1),
+            Emoji{"\u2708\uFE0F"}); // before 👨‍✈️, a person joined to it
   // What every emoji is, and the little words of a phrase, set none apart.
   EXPECT_EQ(shown({"fire", "emoji"}, 1), Emoji{"\U0001F525"});
   EXPECT_EQ(shown({"flag", "of", "japan"}, 1), Emoji{"\U0001F1EF\U0001F1F5"});
@@ -287,7 +291,7 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     }
   }
   // Per part: the least share of first places and of top fives, the most that find nothing.
-  constexpr double floors[2][3] = {{94.2, 99.2, 0.0}, {87.3, 94.7, 1.5}};
+  constexpr double floors[2][3] = {{94.2, 99.2, 0.0}, {88.8, 96.2, 1.5}};
   const char *names[2] = {"evaluation set", "held-out part"};
   for (std::size_t p = 0; p < 2; ++p) {
     const Part &part = parts[p];
