@@ -18,8 +18,10 @@ constexpr std::size_t window = 1 << 20;
 // Below this, threads would not pay for themselves.
 constexpr off_t minimumSize = 4 << 20;
 // A piece's output held while it waits for its turn: enough for most pieces, so a thread seldom
-// waits before its piece is done.
+// waits before its piece is done. A thread holds two, so that it goes on with its next piece while
+// the last one waits to be written: one slow thread then holds up the others less.
 constexpr std::size_t heldSize = 2 << 20;
+constexpr unsigned heldEach = 2;
 
 // The threads wait on futexes of their own rather than on pthread's mutexes, condition variables
 // and joins: those bring in musl's clock_gettime, which keeps a pointer to code in writable memory.
@@ -42,7 +44,7 @@ void store(int &word, int value) {
 // 0 free, 1 held, 2 held with a thread waiting for it.
 struct Lock {
   int state = 0;
-  void take() {
+  [[gnu::noinline]] void take() {
     int seen = 0;
     if (__atomic_compare_exchange_n(&state, &seen, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
       return;
@@ -53,22 +55,38 @@ struct Lock {
       seen = __atomic_exchange_n(&state, 2, __ATOMIC_ACQUIRE);
     }
   }
-  void give() {
+  [[gnu::noinline]] void give() {
     if (__atomic_exchange_n(&state, 0, __ATOMIC_RELEASE) == 2)
       futex(&state, FUTEX_WAKE_PRIVATE, 1);
   }
 };
+
+struct Worker;
+
+// A converted piece's output, waiting for the pieces before it to be written.
+struct Held {
+  const char *bytes = nullptr;
+  std::size_t size = 0;
+  Worker *owner = nullptr; // whose buffer `which` holds it
+  unsigned which = 0;
+  bool ready = false;
+};
+// No more pieces are held at once than threads times heldEach.
+constexpr unsigned most = 256, heldCount = most * heldEach;
 
 struct Shared {
   int file = -1;
   Output *out = nullptr;
   off_t end = 0;  // past the last newline: the pieces stop there
   off_t next = 0; // where the next piece begins
-  Lock lock;      // over end, next and handedOut
+  Lock lock;      // over the rest but `failed` and `running`
   int handedOut = 0;
-  int written = 0; // pieces written: the next one's turn
-  int failed = 0;  // a piece could not be read or written: the others stop
-  int running = 0; // threads not yet done
+  int written = 0;      // pieces written: the next one's turn
+  bool writing = false; // a thread is writing pieces, and takes every held one that is next
+  int progress = 0;     // bumped when a piece is written or the writing stops: a futex word
+  int failed = 0;       // a piece could not be read or written: the others stop
+  int running = 0;      // threads not yet done
+  Held *held = nullptr; // piece j in held[j % heldCount]
 };
 
 // Where the last newline in [from, to) is, read through `buffer` (room for a window) from the end
@@ -95,29 +113,97 @@ struct Worker {
   const Emojizer *emojizer;
   const Demojizer *demojizer;
   int piece = 0;
-  bool myTurn = false;
-  char *held = nullptr;
+  bool myTurn = false; // its piece is next and it writes it as it goes
+  unsigned which = 0;  // the buffer of its piece
+  char *held[heldEach] = {};
+  bool busy[heldEach] = {}; // holding a piece not yet written
   char *input = nullptr;
 };
+
+// A buffer of the worker's that holds no piece, or heldEach when each does.
+unsigned freeBuffer(const Worker &w) {
+  return static_cast<unsigned>(std::find(w.busy, w.busy + heldEach, false) - w.busy);
+}
 
 bool writeOut(Shared &shared, std::string_view bytes) {
   put(*shared.out, bytes);
   return flush(*shared.out);
 }
 
+[[gnu::noinline]] void bump(Shared &shared) { store(shared.progress, shared.progress + 1); }
+
+// Waits, holding the lock, for the next bump; the lock is given up while it waits.
+[[gnu::noinline]] void awaitProgress(Shared &shared) {
+  const int seen = shared.progress;
+  shared.lock.give();
+  waitWhile(shared.progress, seen);
+  shared.lock.take();
+}
+
+[[gnu::noinline]] void fail(Shared &shared) {
+  __atomic_store_n(&shared.failed, 1, __ATOMIC_RELEASE);
+}
+
+// Writes, holding the lock, every held piece that is next, the lock given up while it writes; then
+// the writing stops.
+[[gnu::noinline]] void writeHeld(Shared &shared) {
+  for (Held *h; (h = &shared.held[shared.written % heldCount])->ready;) {
+    h->ready = false;
+    shared.lock.give();
+    if (!load(shared.failed) && !writeOut(shared, {h->bytes, h->size}))
+      fail(shared);
+    shared.lock.take();
+    h->owner->busy[h->which] = false;
+    ++shared.written;
+    bump(shared);
+  }
+  shared.writing = false;
+  bump(shared);
+}
+
+// Waits for the pieces before the worker's to be written and for the writing to stop, then writes
+// its piece itself as it goes.
 bool waitForTurn(Worker &w) {
   Shared &shared = *w.shared;
-  for (int seen; (seen = load(shared.written)) != w.piece;)
-    waitWhile(shared.written, seen);
-  w.myTurn = true;
+  shared.lock.take();
+  while (shared.written != w.piece || shared.writing)
+    awaitProgress(shared);
+  shared.writing = w.myTurn = true;
+  shared.lock.give();
   return !load(shared.failed);
 }
 
 // The piece's output gathers in the sink's buffer, which holds more than most pieces give: it is
-// drained at the piece's end, or when it is full, once the pieces before are written.
+// handed on at the piece's end, or drained when it is full, once the pieces before are written.
 bool drainPiece(void *context, std::string_view bytes) {
   Worker &w = *static_cast<Worker *>(context);
   return (w.myTurn || waitForTurn(w)) && writeOut(*w.shared, bytes);
+}
+
+// Once a piece is converted: written at once where it is its turn, else held for whichever thread
+// writes the piece before it; in both cases that thread writes the held pieces after it too.
+[[gnu::noinline]] void pieceDone(Worker &w, Sink &sink, bool ok) {
+  Shared &shared = *w.shared;
+  if (w.myTurn) {
+    if (!(flush(sink) && ok))
+      fail(shared);
+    shared.lock.take();
+    ++shared.written;
+    bump(shared);
+  } else {
+    if (!ok || sink.failed)
+      fail(shared);
+    shared.lock.take();
+    shared.held[w.piece % heldCount] = {sink.buffer, sink.size, &w, w.which, true};
+    w.busy[w.which] = true;
+    if (shared.writing) {
+      shared.lock.give();
+      return;
+    }
+    shared.writing = true;
+  }
+  writeHeld(shared);
+  shared.lock.give();
 }
 
 // Converts [begin, cut) of the file from the state `initial`; false when it could not be read.
@@ -140,6 +226,9 @@ void *work(void *context) {
   Shared &shared = *w.shared;
   for (;;) {
     shared.lock.take();
+    // A buffer of its own that no held piece is in, before it takes a piece.
+    while (freeBuffer(w) == heldEach && shared.next < shared.end && !load(shared.failed))
+      awaitProgress(shared);
     const off_t begin = shared.next;
     off_t cut = shared.end;
     if (!shared.failed && begin < shared.end && shared.end - begin > static_cast<off_t>(window)) {
@@ -156,23 +245,22 @@ void *work(void *context) {
       shared.next = cut;
       w.piece = shared.handedOut++;
     }
-    shared.lock.give();
     if (done) {
+      shared.lock.give();
       // Nothing of the shared state is touched after this.
       __atomic_fetch_sub(&shared.running, 1, __ATOMIC_RELEASE);
       futex(&shared.running, FUTEX_WAKE_PRIVATE, 1);
       return nullptr;
     }
+    w.which = freeBuffer(w);
+    shared.lock.give();
 
     w.myTurn = false;
-    Sink sink{w.held, heldSize, drainPiece, &w};
-    bool ok = w.emojizer ? convert(w, *w.emojizer, begin, cut, sink)
-                         : convert(w, *w.demojizer, begin, cut, sink);
+    Sink sink{w.held[w.which], heldSize, drainPiece, &w};
+    const bool ok = w.emojizer ? convert(w, *w.emojizer, begin, cut, sink)
+                               : convert(w, *w.demojizer, begin, cut, sink);
     // Its turn comes even when a piece before failed, so that every thread goes on to the end.
-    ok = (w.myTurn || waitForTurn(w)) && ok && flush(sink);
-    if (!ok)
-      __atomic_store_n(&shared.failed, 1, __ATOMIC_RELEASE);
-    store(shared.written, w.piece + 1);
+    pieceDone(w, sink, ok);
   }
 }
 
@@ -210,27 +298,31 @@ bool convertFile(const Emojizer *emojizer, const Demojizer *demojizer, int file,
   if (threads < 2)
     return true;
   // No more threads than pieces.
-  constexpr unsigned most = 256;
   const off_t pieces = (status.st_size - start) / static_cast<off_t>(window) + 1;
   threads = static_cast<unsigned>(std::min(off_t{std::min(threads, most)}, pieces));
   // The threads' memory, mapped rather than on the stack, and touched as needed: for each its
-  // input window and the output of its piece.
-  const std::size_t each = heldSize + sinkSlack + window;
-  const std::size_t size = sizeof(Worker) * most + each * threads;
+  // input window and the output of its pieces, and the pieces held.
+  const std::size_t each = heldEach * (heldSize + sinkSlack) + window;
+  const std::size_t size = sizeof(Worker) * most + sizeof(Held) * heldCount + each * threads;
   void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
     return true;
   auto *workers = static_cast<Worker *>(memory);
-  char *buffers = reinterpret_cast<char *>(workers + most);
+  auto *held = reinterpret_cast<Held *>(workers + most);
+  char *buffers = reinterpret_cast<char *>(held + heldCount);
   const off_t lastNewline = newlineIn(file, start, status.st_size, true, buffers);
   Shared shared;
   shared.file = file;
   shared.out = &out;
   shared.end = lastNewline + 1;
   shared.next = start;
+  shared.held = held;
   for (unsigned i = 0; i < threads && lastNewline >= 0; ++i) {
     char *mine = buffers + i * each;
-    workers[i] = {&shared, emojizer, demojizer, 0, false, mine, mine + heldSize + sinkSlack};
+    workers[i] = {&shared, emojizer, demojizer};
+    for (unsigned b = 0; b < heldEach; ++b)
+      workers[i].held[b] = mine + b * (heldSize + sinkSlack);
+    workers[i].input = mine + heldEach * (heldSize + sinkSlack);
   }
   // This thread works too; a thread that cannot be started leaves its share to the others.
   pthread_attr_t attributes;
