@@ -351,6 +351,7 @@ std::span<const std::uint16_t> emojiKeys(std::size_t i) {
 bool hasKeys(std::size_t i) { return (keys.counts[i / 32] >> 2 * (i % 32) & 3) != 0; }
 
 std::uint16_t emojiOfRow(std::size_t row) { return rowEmoji[row]; }
+const std::uint16_t *rowEmojis() { return rowEmoji.data(); }
 
 std::uint16_t findSequence(std::string_view emoji) {
   const std::size_t first = skipSelectors(emoji, 0);

@@ -71,6 +71,8 @@ bool hasKeys(std::size_t i);
 // The emoji of the code map's row `row`: its position, or noEmoji when the row's value is empty.
 // Every non-empty value is an emoji of the catalogue once U+FE0F is dropped from both.
 std::uint16_t emojiOfRow(std::size_t row);
+// The same for every row, emojiOfRow(row) being rowEmojis()[row]: for loops that look up many.
+const std::uint16_t *rowEmojis();
 // No emoji that has a key has a longer sequence than this.
 inline constexpr std::size_t maxKeyedSequenceSize = 32;
 

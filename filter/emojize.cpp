@@ -151,6 +151,7 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
   // stack limit (ulimit -s 16) alike. The colons of the stretch and of the 64 bytes after it.
   std::uint32_t found[stretch + openingSlack];
   std::uint64_t colons[stretch / 64 + 1];
+  const std::uint16_t *const emojiOfRows = rowEmojis();
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   const auto flushIfFull = [&] {
@@ -198,7 +199,7 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       // looked up with the next shortcode's.
       if (span < keyRoom && span >= 2 && static_cast<signed char>(colon[span - 1]) > ' ') {
         const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
-        const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+        const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRows[row];
         if (emoji != noEmoji)
           found[keys++] = packHit(at, span, emoji);
       }
