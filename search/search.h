@@ -39,15 +39,16 @@
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
 // place's; for a face named "X face", X), a whole key name or one of the project's own keywords
-// (search/extra-words.txt) 0; as a word of a Unicode name of up to three words, or as emojilib's
-// first keyword (of those not a word of its name) where CLDR gives it too, 3; as that first keyword
-// alone, a word of a key name of up to three words (the table's names are often old aliases, as
-// :cold_sweat:) or a keyword that both emojilib and CLDR give 4; as a word of a longer name or a
-// keyword of one source only 6; of a group or subgroup name 9; as the beginning of a word 11.
-// Words that together are the emoji's whole Unicode name cost 0. A word matched through an
-// inflection adds 1 for a plural, 3 for another ending (a verb's form often means a thing of its
-// own: "party" gives 🎉, then 🥳 "partying face"). To that the cost adds how new the emoji is:
-// 1 for an Emoji version above 5.0, 1 more above 13.1, 1 for a person joined to more (👨‍✈️
+// (search/extra-words.txt; a word of one of its phrases, as "valentines day", costs 6) 0; as a word
+// of a Unicode name of up to three words, or as emojilib's first keyword (of those not a word of
+// its name) where CLDR gives it too, 3; as that first keyword alone, a word of a key name of up to
+// three words (the table's names are often old aliases, as :cold_sweat:) or a keyword that both
+// emojilib and CLDR give 4; as a word of a longer name or a keyword of one source only 6; of a
+// group or subgroup name 9; as the beginning of a word 11. Words that together are the emoji's
+// whole Unicode name cost 0. A word matched through an inflection adds 1 for a plural, 3 for
+// another ending (a verb's form often means a thing of its own: "party" gives 🎉, then 🥳
+// "partying face"). To that the cost adds how new the emoji is: 1 for an Emoji version above 5.0, 1
+// more above 13.1, 1 for a person joined to more (👨‍✈️
 // after ✈️ for "plane") and 1 more for two persons or more. So a key's emoji comes first, and
 // the emoji that are the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
 

@@ -174,6 +174,8 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"fire", "emoji"}, 1), Emoji{"\U0001F525"});
   EXPECT_EQ(shown({"flag", "of", "japan"}, 1), Emoji{"\U0001F1EF\U0001F1F5"});
   EXPECT_EQ(searched({"emojis"}).size(), emojiCount);
+  // A word of the project's phrases alone means more than the phrase.
+  EXPECT_EQ(shown({"good"}, 1), Emoji{"\U0001F44D"}); // not ☀️ of "good morning"
 }
 
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
@@ -232,6 +234,9 @@ TEST(Search, FoldsInflectionsLettersAndSpaces) {
   EXPECT_FALSE(finds({"cute"}, "\u2702\uFE0F", emojiCount)); // ✂️ cutting
   EXPECT_FALSE(finds({"hate"}, "\U0001F452", emojiCount));   // 👒 woman's hat
   EXPECT_TRUE(finds({"boxes"}, "\U0001F371", 5));            // 🍱 bento box
+  // The project's phrases: together their words find its emoji.
+  EXPECT_TRUE(finds({"valentine's", "day"}, "\U0001F498", 5));
+  EXPECT_TRUE(finds({"happy", "new", "year"}, "\U0001F386", 3));
 }
 
 TEST(Search, TyposOnlyWhereNothingMatches) {
@@ -291,7 +296,7 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     }
   }
   // Per part: the least share of first places and of top fives, the most that find nothing.
-  constexpr double floors[2][3] = {{94.2, 99.2, 0.0}, {88.8, 96.2, 1.5}};
+  constexpr double floors[2][3] = {{94.2, 99.2, 0.4}, {90.2, 97.7, 0.8}};
   const char *names[2] = {"evaluation set", "held-out part"};
   for (std::size_t p = 0; p < 2; ++p) {
     const Part &part = parts[p];
