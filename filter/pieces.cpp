@@ -13,8 +13,9 @@
 
 namespace {
 
-// A piece is about a window long; a thread reads a window of its piece at a time.
-constexpr std::size_t window = 1 << 20;
+// A piece is about a window long; a thread reads a part of its piece at a time, small enough that
+// the filter still finds it in the processor's cache.
+constexpr std::size_t window = 1 << 20, part = 128 << 10;
 // Below this, threads would not pay for themselves.
 constexpr off_t minimumSize = 4 << 20;
 // A piece's output held while it waits for its turn: enough for most pieces, so a thread seldom
@@ -211,8 +212,8 @@ template <class State>
 bool convert(Worker &w, const State &initial, off_t begin, off_t cut, Sink &sink) {
   State state = initial;
   bool ok = true;
-  for (off_t at = begin; at < cut && ok; at += static_cast<off_t>(window)) {
-    const std::size_t size = static_cast<std::size_t>(std::min<off_t>(window, cut - at));
+  for (off_t at = begin; at < cut && ok; at += static_cast<off_t>(part)) {
+    const std::size_t size = static_cast<std::size_t>(std::min<off_t>(part, cut - at));
     ok = pread(w.shared->file, w.input, size, at) == static_cast<ssize_t>(size);
     if (ok)
       feed(state, {w.input, size}, sink);

@@ -7,9 +7,9 @@
 // candidate and no cluster spans one), so the file is cut into pieces of about a MiB that end at
 // newlines; each thread reads one piece at a time (pread: no mapping, whose release on one thread
 // would stop the others to flush their address translations), converts it from a fresh state, and
-// the pieces are written in the file's order. Memory stays bounded whatever the file's size: per
-// thread a MiB of input and the output of one piece, held while an earlier piece is still being
-// written.
+// the pieces are written in the file's order, each by whichever thread finds it next. Memory stays
+// bounded whatever the file's size: per thread a MiB of input at most and the output of two pieces,
+// held while an earlier piece is still being converted.
 
 // When `file` is a regular file that holds at least a few MiB from its offset on, and more than
 // one thread may run, converts it from there through the end of its last line, as a filter in the
