@@ -218,7 +218,8 @@ struct Point {
   char32_t c;
   std::size_t size; // 0: the byte at p begins no such sequence
 };
-[[gnu::always_inline]] inline Point pointAt(const unsigned char *p) {
+// Out of line: inlined at each of its calls, it would take more room than the executable has.
+[[gnu::noinline]] Point pointAt(const unsigned char *p) {
   std::uint32_t w;
   std::memcpy(&w, p, 4);
   if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
@@ -324,73 +325,184 @@ std::size_t clusterBack(const unsigned char *from, const unsigned char *p) {
   return p[-back] >= 0xC0 ? static_cast<std::size_t>(back) : 0;
 }
 
-// The bulk of a piece, while no cluster is open: text that holds no emoji lead byte copied a
-// vector at a time straight into the sink, and each cluster that ends within 48 bytes cut and
-// looked up in place. Longer clusters go through the state machine. Returns where too few bytes
-// are left for that.
+// Copies the 64 bytes at p to o and gives the offset of the first of them that is not ASCII, or 64.
+[[gnu::always_inline]] inline std::size_t copyWindow(const unsigned char *p, char *o) {
+#if defined(__SSE2__)
+  std::uint64_t high = 0;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    const scan::Block block = scan::load(chars(p) + 16 * i);
+    scan::store(o + 16 * i, block);
+    high |= std::uint64_t{scan::notAscii(block)} << 16 * i;
+  }
+  return static_cast<std::size_t>(std::countr_zero(high));
+#else
+  for (std::size_t at = 0; at < 64; at += scan::width) {
+    const scan::Block block = scan::load(chars(p) + at);
+    scan::store(o + at, block);
+    if (const scan::Marks high = scan::notAscii(block))
+      return at + scan::offset(high);
+  }
+  return 64;
+#endif
+}
+
+// An armel build runs on boards that are short of room more than of time: there the bulk cuts
+// every cluster as the others cut their rarer ones, which keeps the executable within its size.
+#if defined(__arm__) && !defined(__ARM_FP)
+constexpr bool quickClusters = false;
+#else
+constexpr bool quickClusters = true;
+#endif
+
+// The commonest clusters, told from the word at q, where one begins with an emoji lead byte, when
+// ASCII follows them: a code point, that code point and U+FE0F, a flag, or a code point and a skin
+// tone. `length` is the cluster's size, 0 when it is none of these; `emoji` its code points other
+// than U+FE0F, `size` bytes of them, zero past them.
+struct Quick {
+  std::size_t length, size;
+  std::uint64_t emoji;
+  char32_t alone; // a code point that stands alone, which must show as an emoji by default; or 0
+};
+[[gnu::always_inline]] inline Quick quickCut(const unsigned char *q) {
+  std::uint64_t w;
+  std::memcpy(&w, q, 8);
+  // The run of bytes that are not ASCII, 8 when it fills the word.
+  const auto run = static_cast<std::size_t>(std::countr_zero(~w & 0x8080808080808080u)) / 8;
+  const auto low = static_cast<std::uint32_t>(w), high = static_cast<std::uint32_t>(w >> 32);
+  // U+1F000..U+1FFFF, where most emoji are; a three-byte code point, valid after an emoji lead.
+  const auto plane1 = [](std::uint32_t x) { return (x & 0xC0C0FFFFu) == 0x80809FF0u; };
+  const auto offset = [](std::uint32_t x) { return (x >> 10 & 0xFC0) | (x >> 24 & 0x3F); };
+  const bool four = plane1(low), three = (low & 0xC0C0F0u) == 0x8080E0u;
+  constexpr std::uint32_t selectorWord = 0x8FB8EF; // U+FE0F, little-endian
+  switch (run) {
+  case 3:
+    if (three)
+      return {3, 3, low & 0xFFFFFF,
+              (low & 0x0F) << 12 | (low >> 8 & 0x3F) << 6 | (low >> 16 & 0x3F)};
+    break;
+  case 4:
+    if (four)
+      return {4, 4, low, 0x1F000 + offset(low)};
+    break;
+  case 6:
+    if (three && (low & 0xFFFFFF) != selectorWord && (w >> 24 & 0xFFFFFF) == selectorWord)
+      return {6, 3, low & 0xFFFFFF, 0};
+    break;
+  case 7:
+    if (four && (high & 0xFFFFFF) == selectorWord)
+      return {7, 4, low, 0};
+    break;
+  case 8:
+    if (q[8] < 0x80 && four && plane1(high)) {
+      const char32_t first = 0x1F000 + offset(low), second = 0x1F000 + offset(high);
+      if ((second >= 0x1F3FB && second <= 0x1F3FF) || (isRegional(first) && isRegional(second)))
+        return {8, 8, w, 0};
+    }
+    break;
+  }
+  return {0, 0, 0, 0};
+}
+
+// The bulk of a piece, while no cluster is open: 64 bytes at a time copied straight into the
+// sink up to the first that is not ASCII, longer runs without an emoji lead byte a vector at a
+// time, the commonest clusters told from a word (quickCut), and other clusters that end within 48
+// bytes cut and looked up in place. Longer clusters go through the state machine. Returns where
+// too few bytes are left for that.
 const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
                                   const unsigned char *end, Sink &out) {
-  constexpr std::size_t reach = 48, widestVector = 32;
-  static_assert(maxKeySize <= reach && listingPadding >= reach &&
-                sinkSlack >= widestVector + reach);
-  // A cluster looked up in place stays inside the piece, though the copy may stop up to a vector
-  // past the bound it is given.
-  constexpr std::ptrdiff_t margin = widestVector + reach + cutOverread;
+  constexpr std::size_t reach = 48, window = 64;
+  static_assert(maxKeySize <= reach && listingPadding >= reach && sinkSlack >= window + reach);
+  // A cluster looked up in place stays inside the piece, though it may begin up to a window past
+  // where the loop stands.
+  constexpr std::ptrdiff_t margin = window + reach + cutOverread;
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
+  int quiet = 0; // windows in a row that held only ASCII
   while (end - p > margin && !state.open) {
-    const unsigned char *from = p;
-    const std::size_t limit = std::min<std::size_t>(end - p - margin, full - o);
-    // The runs between emoji are mostly short ASCII: their first vectors are copied here, without
-    // a call, and the vector path takes what is longer or not ASCII.
-    std::size_t plain = 0;
-    bool lead = false;
-    for (int i = 0; i < 4 && plain < limit; ++i) {
-      const scan::Block block = scan::load(chars(p) + plain);
-      scan::store(o + plain, block);
-      if (const scan::Marks high = scan::notAscii(block)) {
-        lead = isEmojiLead(p[plain + scan::offset(high)]);
-        plain += lead ? scan::offset(high) : 0;
-        break;
-      }
-      plain += scan::width;
-    }
-    if (!lead && plain < limit)
-      plain += copyPlain(chars(p) + plain, limit - plain, o + plain);
-    p += plain;
-    o += plain;
-    // Where the copy stopped, a cluster may begin a little earlier.
-    const std::size_t back = clusterBack(from, p);
-    p -= back;
-    o -= back;
-    if (isEmojiLead(p[back])) {
-      char emoji[maxEmojiPoints * 4 + paddedKeySize];
-      const Cut cut = cutAt(p, reach, emoji);
-      if (cut.length > 0) {
-        const auto entry = cut.points <= maxEmojiPoints
-                               ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
-                               : std::nullopt;
-        const bool match = entry && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
-        // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
-        // room for them.
-        std::memcpy(o, match ? entry->key.data() : chars(p), reach);
-        o += match ? entry->key.size() : cut.length;
-        p += cut.length;
-      } else {
-        out.size = static_cast<std::size_t>(o - out.buffer);
-        do
-          p = step(state, p, end, out);
-        while (state.open && p < end);
-        o = out.buffer + out.size;
-      }
-    }
     if (o >= full) {
       out.size = static_cast<std::size_t>(o - out.buffer);
       flush(out);
       o = out.buffer;
     }
+    const unsigned char *from = p;
+    std::size_t plain = copyWindow(p, o);
+    // A run of ASCII a window or two long is taken a window at a time; one that ends in a keycap
+    // base leaves it for the next window, where a cluster may begin at it.
+    if (plain == window && ++quiet < 3) {
+      const std::size_t step = window - isKeycapBase(p[window - 1]);
+      p += step;
+      o += step;
+      continue;
+    }
+    quiet = 0;
+    const unsigned char *q = p + plain;
+    // The cluster cut here: its length, and its key (null when it has none).
+    std::size_t length = 0, keySize = 0;
+    const char *key = nullptr;
+    // A cluster begins at q unless a keycap base stands before it.
+    const bool lead = plain < window && isEmojiLead(*q);
+    if (quickClusters && lead && !isKeycapBase(plain > 0 ? q[-1] : ' ')) {
+      if (const Quick quick = quickCut(q); quick.length > 0) {
+        // The rare value that holds U+FE0F elsewhere is left to the general way.
+        const WordMatch found = findEmojiWord(emojiCodeMap, quick.emoji, quick.size);
+        length = found.known ? quick.length : 0;
+        if (found.entry && (quick.alone == 0 || hasEmojiPresentation(quick.alone))) {
+          key = found.entry->key.data();
+          keySize = found.entry->key.size();
+        }
+      }
+    }
+    if (length > 0) {
+      p = q;
+      o += plain;
+    } else {
+      const std::size_t limit = std::min<std::size_t>(end - p - margin, full - o);
+      // The vector path takes runs longer than a window, and those that hold code points that
+      // begin no emoji; near the end of the sink's block it starts again from p, so as to move on
+      // however little room is left.
+      if (!lead)
+        plain = plain < limit ? plain + copyPlain(chars(q), limit - plain, o + plain)
+                              : copyPlain(chars(p), limit, o);
+      p += plain;
+      o += plain;
+      // Where the copy stopped, a cluster may begin a little earlier; most long runs end where a
+      // cluster begins, which the next round looks at.
+      const std::size_t back = clusterBack(from, p);
+      if (!lead && back == 0)
+        continue;
+      p -= back;
+      o -= back;
+      if (!isEmojiLead(p[back]))
+        continue;
+      char emoji[maxEmojiPoints * 4 + paddedKeySize];
+      const Cut cut = cutAt(p, reach, emoji);
+      if (cut.length == 0) {
+        out.size = static_cast<std::size_t>(o - out.buffer);
+        do
+          p = step(state, p, end, out);
+        while (state.open && p < end);
+        o = out.buffer + out.size;
+        continue;
+      }
+      const auto entry = cut.points <= maxEmojiPoints
+                             ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
+                             : std::nullopt;
+      length = cut.length;
+      if (entry && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector)) {
+        key = entry->key.data();
+        keySize = entry->key.size();
+      }
+    }
+    // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
+    // room for them.
+    std::memcpy(o, key ? key : chars(p), reach);
+    o += key ? keySize : length;
+    p += length;
   }
   out.size = static_cast<std::size_t>(o - out.buffer);
+  if (o >= full)
+    flush(out);
   return p;
 }
 

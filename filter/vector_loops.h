@@ -81,6 +81,19 @@ template <class Ops> void copyBlocks(char *to, const char *p, std::size_t size) 
 
 template <class Ops> std::size_t copyPlain(const char *p, std::size_t size, char *to) {
   std::size_t i = 0;
+  // Four vectors of ASCII at a time, with one test: it is most of most texts. Only the widest
+  // vectors take that step, which pays most there, so that the executable stays within its size.
+  for (; Ops::width >= 32 && i + 4 * Ops::width <= size; i += 4 * Ops::width) {
+    const typename Ops::V a = Ops::load(p + i), b = Ops::load(p + i + Ops::width),
+                          c = Ops::load(p + i + 2 * Ops::width),
+                          d = Ops::load(p + i + 3 * Ops::width);
+    Ops::store(to + i, a);
+    Ops::store(to + i + Ops::width, b);
+    Ops::store(to + i + 2 * Ops::width, c);
+    Ops::store(to + i + 3 * Ops::width, d);
+    if (Ops::notAscii(a | b | c | d) != 0)
+      break;
+  }
   for (; i < size; i += Ops::width) {
     const typename Ops::V v = Ops::load(p + i);
     Ops::store(to + i, v);

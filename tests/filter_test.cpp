@@ -175,6 +175,21 @@ TEST_P(EveryPath, DemojizeCases) {
   });
 }
 
+// Every code point of U+1F000..U+1FAFF, where most emoji are, alone, with U+FE0F, with a tone and
+// before a joiner: the bulk tells the commonest of these shapes from a word and cuts the others,
+// and both must give what the rules give.
+TEST_P(EveryPath, DemojizeEveryCodePointOfThePlane) {
+  std::string text;
+  char bytes[5] = {};
+  for (char32_t c = 0x1F000; c < 0x1FB00; ++c) {
+    bytes[0] = '\xF0', bytes[1] = '\x9F', bytes[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+    const std::string point = bytes;
+    text += point + " " + point + "\uFE0F x" + point + "\U0001F3FD." + point + "\u200D\u2640 ";
+  }
+  EXPECT_EQ(whole<Demojizer>(text), reference::demojize(text));
+}
+
 // A cluster of 50 bytes, longer than the bulk cuts in place, whose last code point straddles the
 // end of a 64 KiB read: it stays whole, however the input is cut.
 TEST_P(EveryPath, DemojizeALongClusterAtTheEndOfARead) {
@@ -200,6 +215,13 @@ TEST_P(EveryPath, DemojizeAKeycapBaseBeforeAStrayByteNearAnEnd) {
         for (std::size_t block : {before + 1, before + 2, std::size_t{16}})
           EXPECT_EQ(filtered<Demojizer>({text}, block).bytes, text);
       }
+  // Far from the end, with a byte of room left in the block, after a byte that begins no code
+  // point: the bulk once stood still there.
+  const std::string text = "\xF0"
+                           "0\x91\xBB" +
+                           std::string(200, 'b');
+  for (std::size_t block = 1; block < 4; ++block)
+    EXPECT_EQ(filtered<Demojizer>({text}, block).bytes, text);
 }
 
 // An emojizer that writes in a skin tone.
