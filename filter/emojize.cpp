@@ -126,13 +126,6 @@ void copyRun(char *&o, const char *p, std::size_t n) {
   o += n;
 }
 
-// A key found in a stretch: where its opening colon is, how far its closing colon is from it, and
-// its emoji, packed in a word.
-constexpr std::uint32_t packHit(std::size_t at, std::size_t span, std::uint16_t emoji) {
-  static_assert(emojiCount <= 1 << 16 && maxKeySize <= 1 << 6);
-  return static_cast<std::uint32_t>(at | span << 10 | std::size_t{emoji} << 16);
-}
-
 // The bulk of a piece, a stretch of up to 512 bytes at a time: first where keys may open in it and
 // where its colons are; then the emoji of each of those openings whose next colon closes a key,
 // the lookups of the stretch not waiting for each other; then the text, copied up to each of
@@ -141,15 +134,17 @@ constexpr std::uint32_t packHit(std::size_t at, std::size_t span, std::uint16_t 
 // margin of bytes are left.
 const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out) {
   constexpr std::size_t stretch = 512;
-  static_assert(stretch <= 1 << 10 && stretch % 64 == 0);
+  static_assert(stretch % 64 == 0);
   // A candidate may close, and be copied, up to this far past its stretch.
   constexpr std::ptrdiff_t margin = 80;
   static_assert(margin >= 64 + scan::width && margin >= 64 + 1);
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
-  // The openings, then the keys found among them, in 2 KiB of stack: for threads and for a 16 KiB
-  // stack limit (ulimit -s 16) alike. The colons of the stretch and of the 64 bytes after it.
-  std::uint32_t found[stretch + openingSlack];
+  // The openings, then the keys found among them (where each opens, and how far it closes, in 10
+  // and 6 bits) and their emoji, in 2 KiB of stack: for threads and for a 16 KiB stack limit
+  // (ulimit -s 16) alike. The colons of the stretch and of the 64 bytes after it.
+  static_assert(stretch <= 1 << 10 && maxKeySize <= 1 << 6);
+  std::uint16_t openings[stretch + openingSlack], emoji[stretch];
   std::uint64_t colons[stretch / 64 + 1];
   const std::uint16_t *const emojiOfRows = rowEmojis();
   char *o = out.buffer + out.size;
@@ -182,10 +177,6 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       continue;
     const char *base = p;
     const std::size_t size = std::min<std::size_t>(stretch, end - p - margin) / 64 * 64;
-    // The openings' 16-bit offsets fill `found` from its middle on, and the keys it from the start:
-    // key j is written once opening j is read, and below opening j + 1 (as 4j + 4 <= 2 * stretch
-    // + 2j + 2 for j < stretch), so never over one still to be read.
-    auto *const openings = reinterpret_cast<std::uint16_t *>(found + stretch / 2);
     const std::size_t count = keyOpenings(base, size, openings, colons);
     std::size_t keys = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -199,34 +190,32 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       // looked up with the next shortcode's.
       if (span < keyRoom && span >= 2 && static_cast<signed char>(colon[span - 1]) > ' ') {
         const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
-        const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRows[row];
-        if (emoji != noEmoji)
-          found[keys++] = packHit(at, span, emoji);
+        // Written over openings read already.
+        if ((emoji[keys] = row == noRow ? noEmoji : emojiOfRows[row]) != noEmoji)
+          openings[keys++] = static_cast<std::uint16_t>(at | span << 10);
       }
     }
     for (std::size_t k = 0; k < keys; ++k) {
-      const std::uint32_t key = found[k];
-      const char *colon = base + (key & 0x3FF);
+      const char *colon = base + (openings[k] & 0x3FF);
       if (colon < p) // inside a key already replaced
         continue;
-      const auto emoji = static_cast<std::uint16_t>(key >> 16);
       // Runs between keys are mostly short: one fixed-size copy.
       if (colon - p > 64)
         copyTo(colon);
       else
         copyRun(o, p, static_cast<std::size_t>(colon - p));
-      p = colon + (key >> 10 & 0x3F) + 1;
+      p = colon + (openings[k] >> 10) + 1;
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
       static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
-      if ((tone != 0 || *p == ':') && takesTone(emoji)) {
+      if ((tone != 0 || *p == ':') && takesTone(emoji[k])) {
         const int slack = slackTone(p, slackSize);
-        o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
+        o += tonedSequence(emoji[k], slack > 0 ? static_cast<unsigned>(slack) : tone, o);
         p += slack > 0 ? slackSize : 0;
       } else {
         // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
         static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-        const std::string_view sequence = emojiSequence(emoji);
+        const std::string_view sequence = emojiSequence(emoji[k]);
         std::memcpy(o, sequence.data(), 32);
         o += sequence.size();
       }
