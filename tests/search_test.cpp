@@ -253,18 +253,21 @@ TEST(Search, TyposOnlyWhereNothingMatches) {
 // The evaluation set: queries people type, with the emoji they accept, written before the search
 // was tuned on them. Its second part was written after the first had tuned the order, and run
 // only once it was whole, so that it tells whether the order holds beyond the queries it was
-// measured on. The floors are the levels the search reached; a change that lowers one fails.
+// measured on; its third, a hundred more, was written the same way after both. The floors are the
+// levels the search reached; a change that lowers one fails.
 TEST(Search, ScoresOnTheEvaluationSet) {
   struct Part {
     std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
     std::string misses;
-  } parts[2];
+  } parts[3];
   std::ifstream in(std::string(TEST_DATA_DIR) + "/search-eval.txt");
   std::string line;
   std::size_t at = 0;
   while (std::getline(in, line)) {
     if (line.starts_with("# ==== Held out"))
       at = 1;
+    else if (line.starts_with("# ==== Second held out"))
+      at = 2;
     if (line.empty() || line[0] == '#')
       continue;
     const std::size_t tab = line.find('\t');
@@ -296,11 +299,11 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     }
   }
   // Per part: the least share of first places and of top fives, the most that find nothing.
-  constexpr double floors[2][3] = {{94.2, 99.2, 0.4}, {90.2, 97.7, 0.8}};
-  const char *names[2] = {"evaluation set", "held-out part"};
-  for (std::size_t p = 0; p < 2; ++p) {
+  constexpr double floors[3][3] = {{94.4, 99.2, 0.4}, {91.0, 97.7, 0.8}, {98.0, 99.0, 0.0}};
+  const char *names[3] = {"evaluation set", "held-out part", "second held-out part"};
+  for (std::size_t p = 0; p < 3; ++p) {
     const Part &part = parts[p];
-    ASSERT_GT(part.queries, 100u);
+    ASSERT_GE(part.queries, 100u);
     const auto share = [&](std::size_t n) {
       return 100.0 * static_cast<double>(n) / static_cast<double>(part.queries);
     };
