@@ -22,12 +22,13 @@
 // such an ending and their final e agrees ("pin" is not "pine", nor "cute" "cutting"). An emoji's
 // words are those of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English
 // ones by way of emojibase-data) and, lowest, its group and subgroup, and the words that every
-// emoji has alike: "emoji", "emojis" and the little words "of", "the", "with", "and" and "for"
-// ("fire emoji", "flag of japan"), which no source's keyword "emoji" sets apart. Where that
-// matches nothing,
-// each word of four or more letters that begins no word matches the words at one edit from it (a
-// letter inserted, dropped, changed, or two neighbours swapped): "suprised", "smiel". An argument
-// that gives no word matches nothing.
+// emoji has alike: "emoji", "emojis", the little words "of", "the", "with", "and", "for", "to",
+// "is", "my", "me", "im", "you", "u" and the words that only stress, "so", "very", "really",
+// "super", "too", "much" ("fire emoji", "flag of japan", "so happy", "love u"), which no
+// source's keyword "emoji" sets apart. Where that matches nothing, each word of four or more
+// letters that begins no word matches the words at one edit from it (a letter inserted, dropped,
+// changed, or two neighbours swapped): "suprised", "smiel". An argument that gives no word matches
+// nothing.
 //
 // The results are the emoji that every argument matches, every emoji when there is none (then in
 // Unicode's order), in tiers:

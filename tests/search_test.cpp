@@ -170,9 +170,12 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"party"}, 2), (Emoji{"\U0001F389", "\U0001F973"}));
   EXPECT_EQ(shown({"plane"}, 1),
             Emoji{"\u2708\uFE0F"}); // before 👨‍✈️, a person joined to it
-  // What every emoji is, and the little words of a phrase, set none apart.
+  // What every emoji is, the little words of a phrase and the words that only stress set none
+  // apart.
   EXPECT_EQ(shown({"fire", "emoji"}, 1), Emoji{"\U0001F525"});
   EXPECT_EQ(shown({"flag", "of", "japan"}, 1), Emoji{"\U0001F1EF\U0001F1F5"});
+  EXPECT_EQ(shown({"so", "very", "sad"}, 3), shown({"sad"}, 3));
+  EXPECT_EQ(shown({"love", "u"}, 3), shown({"love"}, 3));
   EXPECT_EQ(searched({"emojis"}).size(), emojiCount);
   // A word of the project's phrases alone means more than the phrase.
   EXPECT_EQ(shown({"good"}, 1), Emoji{"\U0001F44D"}); // not ☀️ of "good morning"
