@@ -20,8 +20,9 @@
 // one of the emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed,
 // -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"), where one of the two has
 // such an ending and their final e agrees ("pin" is not "pine", nor "cute" "cutting"). An emoji's
-// words are those of its key names, its Unicode name, its keywords (emojilib's, then CLDR's English
-// ones by way of emojibase-data) and, lowest, its group and subgroup, and the words that every
+// words are those of its key names, its Unicode name (a hyphened word of it also as one, joined:
+// "starstruck", "jackolantern"), its keywords (emojilib's, then CLDR's English ones by way of
+// emojibase-data) and, lowest, its group and subgroup, and the words that every
 // emoji has alike: "emoji", "emojis", the little words "of", "the", "with", "and", "for", "to",
 // "is", "my", "me", "im", "you", "u" and the words that only stress, "so", "very", "really",
 // "super", "too", "much" ("fire emoji", "flag of japan", "so happy", "love u"), which no

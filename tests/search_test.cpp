@@ -176,6 +176,8 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"flag", "of", "japan"}, 1), Emoji{"\U0001F1EF\U0001F1F5"});
   EXPECT_EQ(shown({"so", "very", "sad"}, 3), shown({"sad"}, 3));
   EXPECT_EQ(shown({"love", "u"}, 3), shown({"love"}, 3));
+  // A hyphened word of a name is typed as one too.
+  EXPECT_EQ(shown({"starstruck"}, 1), Emoji{"\U0001F929"});
   EXPECT_EQ(searched({"emojis"}).size(), emojiCount);
   // A word of the project's phrases alone means more than the phrase.
   EXPECT_EQ(shown({"good"}, 1), Emoji{"\U0001F44D"}); // not ☀️ of "good morning"
