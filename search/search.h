@@ -41,7 +41,8 @@
 // Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
 // over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
 // place's; for a face named "X face", X), a whole key name or one of the project's own keywords
-// (search/extra-words.txt; a word of one of its phrases, as "valentines day", costs 6) 0; as a word
+// (search/extra-words.txt; a word of one of its phrases, as "valentines day", costs 6, the phrase
+// typed as one word, "valentinesday", 0) 0; as a word
 // of a Unicode name of up to three words, or as emojilib's first keyword (of those not a word of
 // its name) where CLDR gives it too, 3; as that first keyword alone, a word of a key name of up to
 // three words (the table's names are often old aliases, as :cold_sweat:) or a keyword that both
