@@ -180,7 +180,7 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"starstruck"}, 1), Emoji{"\U0001F929"});
   EXPECT_EQ(searched({"emojis"}).size(), emojiCount);
   // A word of the project's phrases alone means more than the phrase.
-  EXPECT_EQ(shown({"good"}, 1), Emoji{"\U0001F44D"}); // not ☀️ of "good morning"
+  EXPECT_EQ(shown({"good"}, 1), Emoji{"\U0001F44D"});        // not ☀️ of "good morning"
   EXPECT_EQ(shown({"goodmorning"}, 1), Emoji{"\U0001F305"}); // the phrase typed as one word
 }
 
