@@ -305,7 +305,7 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     }
   }
   // Per part: the least share of first places and of top fives, the most that find nothing.
-  constexpr double floors[3][3] = {{94.7, 99.6, 0.4}, {96.2, 99.2, 0.8}, {98.0, 99.0, 0.0}};
+  constexpr double floors[3][3] = {{95.1, 99.8, 0.4}, {96.2, 99.2, 0.8}, {98.0, 99.0, 0.0}};
   const char *names[3] = {"evaluation set", "held-out part", "second held-out part"};
   for (std::size_t p = 0; p < 3; ++p) {
     const Part &part = parts[p];
