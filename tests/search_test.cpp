@@ -257,15 +257,16 @@ TEST(Search, TyposOnlyWhereNothingMatches) {
 }
 
 // The evaluation set: queries people type, with the emoji they accept, written before the search
-// was tuned on them. Its second part was written after the first had tuned the order, and run
+// was tuned on them. Its second block was written after the first had tuned the order, and run
 // only once it was whole, so that it tells whether the order holds beyond the queries it was
-// measured on; its third, a hundred more, was written the same way after both. The floors are the
-// levels the search reached; a change that lowers one fails.
+// measured on; its third, a hundred more, was written the same way after both. Each first run is
+// in the history: the second gave 87.3% first places, the third 86.0%, before the order was tuned
+// on them too. The floors are the levels the search reached; a change that lowers one fails.
 TEST(Search, ScoresOnTheEvaluationSet) {
-  struct Part {
+  struct Block {
     std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
     std::string misses;
-  } parts[3];
+  } blocks[3];
   std::ifstream in(std::string(TEST_DATA_DIR) + "/search-eval.txt");
   std::string line;
   std::size_t at = 0;
@@ -287,38 +288,38 @@ TEST(Search, ScoresOnTheEvaluationSet) {
     const auto ok = [&](std::uint16_t e) {
       return std::find(accepted.begin(), accepted.end(), e) != accepted.end();
     };
-    Part &part = parts[at];
-    ++part.queries;
-    part.nothing += found.empty();
+    Block &block = blocks[at];
+    ++block.queries;
+    block.nothing += found.empty();
     const bool first = !found.empty() && ok(found[0]);
     const bool topFive =
         std::any_of(found.begin(), found.begin() + std::min<std::size_t>(5, found.size()), ok);
-    part.firsts += first;
-    part.topFives += topFive;
+    block.firsts += first;
+    block.topFives += topFive;
     if (!first) {
-      part.misses += topFive ? "  top five: " : "  missed:   ";
-      part.misses += line.substr(0, tab);
-      part.misses += " ->";
+      block.misses += topFive ? "  top five: " : "  missed:   ";
+      block.misses += line.substr(0, tab);
+      block.misses += " ->";
       for (std::size_t k = 0; k < std::min<std::size_t>(5, found.size()); ++k)
-        part.misses.append(" ").append(emojiSequence(found[k]));
-      part.misses += "\n";
+        block.misses.append(" ").append(emojiSequence(found[k]));
+      block.misses += "\n";
     }
   }
-  // Per part: the least share of first places and of top fives, the most that find nothing.
+  // Per block: the least share of first places and of top fives, the most that find nothing.
   constexpr double floors[3][3] = {{95.1, 99.8, 0.4}, {96.2, 99.2, 0.8}, {98.0, 99.0, 0.0}};
-  const char *names[3] = {"evaluation set", "held-out part", "second held-out part"};
+  const char *names[3] = {"evaluation set", "held-out block", "second held-out block"};
   for (std::size_t p = 0; p < 3; ++p) {
-    const Part &part = parts[p];
-    ASSERT_GE(part.queries, 100u);
+    const Block &block = blocks[p];
+    ASSERT_GE(block.queries, 100u);
     const auto share = [&](std::size_t n) {
-      return 100.0 * static_cast<double>(n) / static_cast<double>(part.queries);
+      return 100.0 * static_cast<double>(n) / static_cast<double>(block.queries);
     };
     std::printf("%s: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s", names[p],
-                part.queries, share(part.firsts), share(part.topFives), share(part.nothing),
-                part.misses.c_str());
-    EXPECT_GE(share(part.firsts), floors[p][0]) << names[p];
-    EXPECT_GE(share(part.topFives), floors[p][1]) << names[p];
-    EXPECT_LE(share(part.nothing), floors[p][2]) << names[p];
+                block.queries, share(block.firsts), share(block.topFives), share(block.nothing),
+                block.misses.c_str());
+    EXPECT_GE(share(block.firsts), floors[p][0]) << names[p];
+    EXPECT_GE(share(block.topFives), floors[p][1]) << names[p];
+    EXPECT_LE(share(block.nothing), floors[p][2]) << names[p];
   }
 }
 
