@@ -1,45 +1,63 @@
 #include "locale.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace lang {
 namespace {
 
-// Every locale name in the tables fits in this, with room for its end: a table of names is one
-// array of fixed-size records, so it needs no pointers (nor their relocations) and is searched in
-// place.
-constexpr std::size_t width = 12;
-
-template <std::size_t N> struct Names {
-  char text[N * width];
-  constexpr Names(const std::string_view (&names)[N]) : text{} {
-    for (std::size_t i = 0; i < N; ++i)
-      for (std::size_t k = 0; k < names[i].size(); ++k)
-        text[i * width + k] = names[i][k];
-  }
+// A table of names is their bytes one after another and where each starts: no pointers (nor their
+// relocations), and no room wasted on short names, which most are.
+template <std::size_t N, std::size_t Size> struct Names {
+  char text[Size];
+  std::uint16_t starts[N + 1];
 };
-
-// Name i of a table.
-std::string_view nameAt(const char *text, std::size_t i) {
-  const char *at = text + i * width;
-  return {at, strnlen(at, width)};
+template <std::size_t N>
+constexpr std::size_t sizeOf(const std::array<std::string_view, N> &names) {
+  std::size_t size = 0;
+  for (std::string_view name : names)
+    size += name.size();
+  return size;
+}
+template <std::size_t Size, std::size_t N>
+constexpr Names<N, Size> namesOf(const std::array<std::string_view, N> &names) {
+  static_assert(Size <= UINT16_MAX, "name offsets are 16 bits");
+  Names<N, Size> out{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    out.starts[i] = static_cast<std::uint16_t>(at);
+    for (char c : names[i])
+      out.text[at++] = c;
+  }
+  out.starts[N] = static_cast<std::uint16_t>(at);
+  return out;
 }
 
-// The position of `name` in a table of `count` names in ascending order, or `count`.
-std::size_t find(const char *text, std::size_t count, std::string_view name) {
-  std::size_t low = 0, high = count;
+// Name i of a table.
+template <std::size_t N, std::size_t Size>
+std::string_view nameAt(const Names<N, Size> &names, std::size_t i) {
+  return {names.text + names.starts[i],
+          static_cast<std::size_t>(names.starts[i + 1] - names.starts[i])};
+}
+
+// The position of `name` in a table of names in ascending order, or its count.
+template <std::size_t N, std::size_t Size>
+std::size_t find(const Names<N, Size> &names, std::string_view name) {
+  std::size_t low = 0, high = N;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    (nameAt(text, mid) < name ? low = mid + 1 : high = mid);
+    (nameAt(names, mid) < name ? low = mid + 1 : high = mid);
   }
-  return low < count && nameAt(text, low) == name ? low : count;
+  return low < N && nameAt(names, low) == name ? low : N;
 }
 
 constexpr std::string_view availableRows[] = {
 #include "languages.inc"
 };
-constexpr Names availableNames(availableRows);
+constexpr auto availableList = std::to_array(availableRows);
+constexpr auto availableNames = namesOf<sizeOf(availableList)>(availableList);
 
 struct Step {
   std::string_view from, to;
@@ -50,21 +68,13 @@ constexpr Step stepRows[] = {
 };
 constexpr std::size_t stepCount = std::size(stepRows);
 constexpr auto stepNames = [](bool to) {
-  std::string_view names[stepCount];
+  std::array<std::string_view, stepCount> names;
   for (std::size_t i = 0; i < stepCount; ++i)
     names[i] = to ? stepRows[i].to : stepRows[i].from;
-  return Names<stepCount>(names);
+  return names;
 };
-constexpr Names<stepCount> stepFroms = stepNames(false), stepTos = stepNames(true);
-static_assert([] {
-  for (std::string_view name : availableRows)
-    if (name.size() >= width)
-      return false;
-  for (const Step &step : stepRows)
-    if (step.from.size() >= width || step.to.size() >= width)
-      return false;
-  return true;
-}());
+constexpr auto stepFroms = namesOf<sizeOf(stepNames(false))>(stepNames(false));
+constexpr auto stepTos = namesOf<sizeOf(stepNames(true))>(stepNames(true));
 
 // Parts of a view, without substr's exception: `head` keeps up to n bytes, `tail` drops n <= size.
 std::string_view head(std::string_view s, std::size_t n) {
@@ -97,14 +107,14 @@ struct Name {
 };
 
 std::string_view stepFrom(std::string_view name) {
-  const std::size_t at = find(stepFroms.text, stepCount, name);
-  return at < stepCount ? nameAt(stepTos.text, at) : std::string_view();
+  const std::size_t at = find(stepFroms, name);
+  return at < stepCount ? nameAt(stepTos, at) : std::string_view();
 }
 
 // The tool's own copy of the name of a language it has a file for, or empty.
 std::string_view available(std::string_view locale) {
-  const std::size_t at = find(availableNames.text, std::size(availableRows), locale);
-  return at < std::size(availableRows) ? nameAt(availableNames.text, at) : std::string_view();
+  const std::size_t at = find(availableNames, locale);
+  return at < std::size(availableRows) ? nameAt(availableNames, at) : std::string_view();
 }
 
 // The name read as CLDR writes it, or false where it is no usable locale name.
