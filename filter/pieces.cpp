@@ -300,7 +300,7 @@ bool convertFile(const Emojizer *emojizer, const Demojizer *demojizer, int file,
     return true;
   // No more threads than pieces.
   const off_t pieces = (status.st_size - start) / static_cast<off_t>(window) + 1;
-  threads = static_cast<unsigned>(std::min(off_t{std::min(threads, most)}, pieces));
+  threads = static_cast<unsigned>(std::min(static_cast<off_t>(std::min(threads, most)), pieces));
   // The threads' memory, mapped rather than on the stack, and touched as needed: for each its
   // input window and the output of its pieces, and the pieces held.
   const std::size_t each = heldEach * (heldSize + sinkSlack) + window;
