@@ -107,7 +107,9 @@ template <class State>
     while (!sink.failed) {
       if (sink.size > 0 && !regular && in.wouldWait && in.wouldWait(in.context))
         flush(sink);
-      const long size = in.read(in.context, inputBlock, blockSize);
+      // A pipe is read half a block at a time: it holds 64 KiB at most, and a stream's memory
+      // then stays well within its bound for a system call more per 32 KiB.
+      const long size = in.read(in.context, inputBlock, regular ? blockSize : blockSize / 2);
       if (size <= 0) {
         readFailed = size < 0;
         break;
