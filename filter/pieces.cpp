@@ -308,6 +308,9 @@ bool convertFile(const Emojizer *emojizer, const Demojizer *demojizer, int file,
   void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
     return true;
+  // In huge pages where the kernel has them: a few faults a thread rather than one a page, and a
+  // release that flushes few address translations. Without them the advice fails, harmlessly.
+  madvise(memory, size, MADV_HUGEPAGE);
   auto *workers = static_cast<Worker *>(memory);
   auto *held = reinterpret_cast<Held *>(workers + most);
   char *buffers = reinterpret_cast<char *>(held + heldCount);
