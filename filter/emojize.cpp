@@ -126,25 +126,22 @@ void copyRun(char *&o, const char *p, std::size_t n) {
   o += n;
 }
 
-// The bulk of a piece, a stretch of up to 512 bytes at a time: first where keys may open in it and
-// where its colons are; then the emoji of each of those openings whose next colon closes a key,
-// the lookups of the stretch not waiting for each other; then the text, copied up to each of
-// those keys that lies after the last one replaced, and its emoji written. So the loops branch on
-// what is known already, and the output waits for no lookup. Returns where fewer than a stretch's
-// margin of bytes are left.
+// The bulk of a piece, a stretch of up to 1 KiB at a time: first where keys may open in it and
+// where its colons are; then, for each of those openings whose next colon closes a key that lies
+// after the last one replaced, the text copied up to it and its emoji written. The branches on the
+// lookups are the likely way nearly always (a candidate that looks like a key mostly is one), so
+// the output waits for no lookup. Returns where fewer than a stretch's margin of bytes are left.
 const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out) {
-  constexpr std::size_t stretch = 512;
+  constexpr std::size_t stretch = 1024;
   static_assert(stretch % 64 == 0);
   // A candidate may close, and be copied, up to this far past its stretch.
   constexpr std::ptrdiff_t margin = 80;
   static_assert(margin >= 64 + scan::width && margin >= 64 + 1);
   static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
-  // The openings, then the keys found among them (where each opens, and how far it closes, in 10
-  // and 6 bits) and their emoji, in 2 KiB of stack: for threads and for a 16 KiB stack limit
-  // (ulimit -s 16) alike. The colons of the stretch and of the 64 bytes after it.
-  static_assert(stretch <= 1 << 10 && maxKeySize <= 1 << 6);
-  std::uint16_t openings[stretch + openingSlack], emoji[stretch];
+  // The openings, in 2 KiB of stack: for threads and for a 16 KiB stack limit (ulimit -s 16)
+  // alike. The colons of the stretch and of the 64 bytes after it.
+  std::uint16_t openings[stretch + openingSlack];
   std::uint64_t colons[stretch / 64 + 1];
   const std::uint16_t *const emojiOfRows = rowEmojis();
   char *o = out.buffer + out.size;
@@ -178,7 +175,6 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
     const char *base = p;
     const std::size_t size = std::min<std::size_t>(stretch, end - p - margin) / 64 * 64;
     const std::size_t count = keyOpenings(base, size, openings, colons);
-    std::size_t keys = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t at = openings[k];
       // The next colon: bits of the colons from the one after the opening on, 57 of them at least.
@@ -188,34 +184,30 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       const char *colon = base + at;
       // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
       // looked up with the next shortcode's.
-      if (span < keyRoom && span >= 2 && static_cast<signed char>(colon[span - 1]) > ' ') {
-        const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
-        // Written over openings read already.
-        if ((emoji[keys] = row == noRow ? noEmoji : emojiOfRows[row]) != noEmoji)
-          openings[keys++] = static_cast<std::uint16_t>(at | span << 10);
-      }
-    }
-    for (std::size_t k = 0; k < keys; ++k) {
-      const char *colon = base + (openings[k] & 0x3FF);
-      if (colon < p) // inside a key already replaced
+      if (span >= keyRoom || span < 2 || static_cast<signed char>(colon[span - 1]) <= ' ')
+        continue;
+      const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
+      // Not a key, one without an emoji, or inside a key already replaced.
+      const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRows[row];
+      if (emoji == noEmoji || colon < p)
         continue;
       // Runs between keys are mostly short: one fixed-size copy.
       if (colon - p > 64)
         copyTo(colon);
       else
         copyRun(o, p, static_cast<std::size_t>(colon - p));
-      p = colon + (openings[k] >> 10) + 1;
+      p = colon + span + 1;
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
       static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
-      if ((tone != 0 || *p == ':') && takesTone(emoji[k])) {
+      if ((tone != 0 || *p == ':') && takesTone(emoji)) {
         const int slack = slackTone(p, slackSize);
-        o += tonedSequence(emoji[k], slack > 0 ? static_cast<unsigned>(slack) : tone, o);
+        o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
         p += slack > 0 ? slackSize : 0;
       } else {
         // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
         static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-        const std::string_view sequence = emojiSequence(emoji[k]);
+        const std::string_view sequence = emojiSequence(emoji);
         std::memcpy(o, sequence.data(), 32);
         o += sequence.size();
       }
