@@ -183,8 +183,9 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       const auto span = static_cast<std::size_t>(std::countr_zero(next >> (at + 1) % 8)) + 1;
       const char *colon = base + at;
       // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
-      // looked up with the next shortcode's.
-      if (span >= keyRoom || span < 2 || static_cast<signed char>(colon[span - 1]) <= ' ')
+      // looked up with the next shortcode's. Both tests in one branch, which the text decides:
+      // as three, they mispredict more. The byte read lies inside the margin whatever the span.
+      if ((span - 2 >= keyRoom - 2) | (static_cast<signed char>(colon[span - 1]) <= ' '))
         continue;
       const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
       // Not a key, one without an emoji, or inside a key already replaced.
