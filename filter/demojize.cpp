@@ -325,17 +325,28 @@ std::size_t clusterBack(const unsigned char *from, const unsigned char *p) {
   return p[-back] >= 0xC0 ? static_cast<std::size_t>(back) : 0;
 }
 
+// Copies the 64 bytes at p to o and gives a bit for each of them that is not ASCII, byte i at bit
+// i.
+[[gnu::always_inline]] inline std::uint64_t windowMarks(const unsigned char *p, char *o) {
+  std::uint64_t high = 0;
+#pragma GCC unroll 8
+  for (int i = 0; i < 64 / scan::width; ++i) {
+    const scan::Block block = scan::load(chars(p) + scan::width * i);
+    scan::store(o + scan::width * i, block);
+#if defined(__SSE2__)
+    high |= std::uint64_t{scan::notAscii(block)} << scan::width * i;
+#else
+    // The high bit of each byte, gathered into the top byte by one multiply.
+    high |= (scan::notAscii(block) >> 7) * 0x0102040810204080u >> 56 << scan::width * i;
+#endif
+  }
+  return high;
+}
+
 // Copies the 64 bytes at p to o and gives the offset of the first of them that is not ASCII, or 64.
 [[gnu::always_inline]] inline std::size_t copyWindow(const unsigned char *p, char *o) {
 #if defined(__SSE2__)
-  std::uint64_t high = 0;
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    const scan::Block block = scan::load(chars(p) + 16 * i);
-    scan::store(o + 16 * i, block);
-    high |= std::uint64_t{scan::notAscii(block)} << 16 * i;
-  }
-  return static_cast<std::size_t>(std::countr_zero(high));
+  return static_cast<std::size_t>(std::countr_zero(windowMarks(p, o)));
 #else
   for (std::size_t at = 0; at < 64; at += scan::width) {
     const scan::Block block = scan::load(chars(p) + at);
@@ -404,6 +415,73 @@ struct Quick {
   return {0, 0, 0, 0};
 }
 
+// The keys of the lone code points, U+2000..U+2FFF and U+1F000..U+1FFFF, where nearly every emoji
+// of one code point is: by the low 12 bits of the code point, the plane's after the others'. An
+// entry holds where the key starts in the listing (16 bits), its size (the bits above) and whether
+// the code point shows as an emoji without U+FE0F (the top bit), or is 0 when no value is it. Built
+// the first time a text is demojized, in zeroed memory, so that neither the executable nor a
+// lookup pays for it.
+constexpr std::uint32_t shownAlone = 1u << 31, keyed = 1u << 30;
+std::uint32_t lones[2 * 4096];
+bool lonesBuilt = false;
+// The threads of a run may each build it at once: they write the same values, as atomics.
+std::uint32_t *loneKeys() {
+  if (__atomic_load_n(&lonesBuilt, __ATOMIC_ACQUIRE))
+    return lones;
+  const char *listing = emojiCodeMap.listing.data();
+  walk(emojiCodeMap, [&](const Entry &entry) {
+    // The value as the lookup compares it, without U+FE0F; longer than a code point, it is no
+    // lone one.
+    unsigned char v[5];
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < entry.value.size() && size < 5;)
+      if (hashing::isSelectorAt(entry.value, i))
+        i += 3;
+      else
+        v[size++] = static_cast<unsigned char>(entry.value[i++]);
+    const bool four = size == 4 && v[0] == 0xF0 && v[1] == 0x9F;
+    if (!four && !(size == 3 && v[0] == 0xE2))
+      return true;
+    const std::size_t at =
+        std::size_t{four} << 12 | (v[size - 2] & 0x3F) << 6 | (v[size - 1] & 0x3F);
+    const char32_t c = (four ? 0x1F000 : 0x2000) + (at & 0xFFF);
+    // The first entry of a value keeps it, as findEmoji gives it.
+    if (__atomic_load_n(&lones[at], __ATOMIC_RELAXED) == 0)
+      __atomic_store_n(&lones[at],
+                       static_cast<std::uint32_t>(entry.key.data() - listing) |
+                           static_cast<std::uint32_t>(entry.key.size()) << 16 | keyed |
+                           (hasEmojiPresentation(c) ? shownAlone : 0),
+                       __ATOMIC_RELAXED);
+    return true;
+  });
+  __atomic_store_n(&lonesBuilt, true, __ATOMIC_RELEASE);
+  return lones;
+}
+
+// The lone clusters by the length of their run of bytes that are not ASCII, up to 8: the bits of
+// the word at the run that tell one (the ASCII byte after it included) and what they must be,
+// where its code point's entries start in `lones` and how far its low 12 bits are from the word's
+// second byte, and what its entry must hold: a key, and that it shows alone where no U+FE0F
+// follows.
+struct LoneShape {
+  std::uint64_t mask, bits;
+  std::uint16_t table;
+  std::uint8_t shift;
+  std::uint32_t need;
+};
+constexpr LoneShape noLone = {0, 1, 0, 0, 0};
+constexpr LoneShape loneShapes[9] = {
+    noLone,
+    noLone,
+    noLone,
+    {0x80C0C0FF, 0x8080E2, 0, 0, shownAlone},
+    {0x80C0C0FFFF, 0x80809FF0, 4096, 8, shownAlone},
+    noLone,
+    {0x80FFFFFFC0C0FF, 0x8FB8EF8080E2, 0, 0, keyed}, // U+FE0F after it
+    {0x80FFFFFFC0C0FFFF, 0x8FB8EF80809FF0, 4096, 8, keyed},
+    noLone,
+};
+
 // The bulk of a piece, while no cluster is open: 64 bytes at a time copied straight into the
 // sink up to the first that is not ASCII, longer runs without an emoji lead byte a vector at a
 // time, the commonest clusters told from a word (quickCut), and other clusters that end within 48
@@ -419,6 +497,8 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   int quiet = 0; // windows in a row that held only ASCII
+  std::uint32_t *lones = quickClusters ? loneKeys() : nullptr;
+  const char *listing = emojiCodeMap.listing.data();
   while (end - p > margin && !state.open) {
     if (o >= full) {
       out.size = static_cast<std::size_t>(o - out.buffer);
@@ -426,7 +506,53 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
       o = out.buffer;
     }
     const unsigned char *from = p;
-    std::size_t plain = copyWindow(p, o);
+    std::size_t plain;
+    if constexpr (quickClusters) {
+      std::uint64_t high = windowMarks(p, o);
+      // Most clusters are a lone code point before ASCII: each of the window's is taken from its
+      // marks, its key from the table, the ASCII before it copied again where the output now is.
+      // Near the piece's end the ASCII after a cluster is left to the round after, as a copy of
+      // it would read past the piece.
+      const unsigned char *const base = p;
+      const bool roomy = end - p > margin + std::ptrdiff_t{window};
+      while (roomy && high != 0 && o < full) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(high));
+        const unsigned char *q = base + at;
+        // The run's length, up to 8.
+        const auto run = static_cast<std::size_t>(std::countr_zero(~(high >> at) | 0x100));
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        const LoneShape &shape = loneShapes[run];
+        const std::uint32_t x = static_cast<std::uint32_t>(w >> shape.shift);
+        const std::uint32_t entry = __atomic_load_n(
+            &lones[shape.table + ((x >> 2 & 0xFC0) | (x >> 16 & 0x3F))], __ATOMIC_RELAXED);
+        // A cluster begins at q unless a keycap base stands before it; at the window's start, one
+        // does.
+        if (((w & shape.mask) != shape.bits) | ((entry & shape.need) == 0) |
+            isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
+          break;
+        windowMarks(p, o);
+        o += q - p;
+        std::memcpy(o, listing + (entry & 0xFFFF), reach);
+        o += entry >> 16 & 0x3F;
+        p = q + run;
+        high &= ~std::uint64_t{1} << (at + run - 1);
+      }
+      if (p != base) {
+        quiet = 0;
+        if (high != 0 || o >= full)
+          continue;
+        // The rest of the window is ASCII; a keycap base at its end is left for the next one.
+        windowMarks(p, o);
+        const unsigned char *next = base + window - isKeycapBase(base[window - 1]);
+        o += next - p;
+        p = next;
+        continue;
+      }
+      plain = static_cast<std::size_t>(std::countr_zero(high));
+    } else {
+      plain = copyWindow(p, o);
+    }
     // A run of ASCII a window or two long is taken a window at a time; one that ends in a keycap
     // base leaves it for the next window, where a cluster may begin at it.
     if (plain == window && ++quiet < 3) {
@@ -442,7 +568,8 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
     const char *key = nullptr;
     // A cluster begins at q unless a keycap base stands before it.
     const bool lead = plain < window && isEmojiLead(*q);
-    if (quickClusters && lead && !isKeycapBase(plain > 0 ? q[-1] : ' ')) {
+    const bool begins = !isKeycapBase(plain > 0 ? q[-1] : ' ');
+    if (quickClusters && lead && begins) {
       if (const Quick quick = quickCut(q); quick.length > 0) {
         // The rare value that holds U+FE0F elsewhere is left to the general way.
         const WordMatch found = findEmojiWord(emojiCodeMap, quick.emoji, quick.size);

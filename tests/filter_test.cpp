@@ -175,19 +175,41 @@ TEST_P(EveryPath, DemojizeCases) {
   });
 }
 
-// Every code point of U+1F000..U+1FAFF, where most emoji are, alone, with U+FE0F, with a tone and
-// before a joiner: the bulk tells the commonest of these shapes from a word and cuts the others,
-// and both must give what the rules give.
+std::string utf8(char32_t c) {
+  if (c < 0x10000)
+    return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+  return {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+          static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// Every code point of U+2000..U+2FFF and U+1F000..U+1FFFF, where nearly every emoji is, alone,
+// with U+FE0F, with a tone and before a joiner: the bulk takes the lone ones from a table, tells
+// other common shapes from a word and cuts the rest, and all must give what the rules give.
 TEST_P(EveryPath, DemojizeEveryCodePointOfThePlane) {
   std::string text;
-  char bytes[5] = {};
-  for (char32_t c = 0x1F000; c < 0x1FB00; ++c) {
-    bytes[0] = '\xF0', bytes[1] = '\x9F', bytes[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-    const std::string point = bytes;
-    text += point + " " + point + "\uFE0F x" + point + "\U0001F3FD." + point + "\u200D\u2640 ";
-  }
+  for (char32_t first : {0x2000, 0x1F000})
+    for (char32_t c = first; c < first + 0x1000; ++c) {
+      const std::string point = utf8(c);
+      text += point + " " + point + "\uFE0F x" + point + "\U0001F3FD." + point + "\u200D\u2640 ";
+    }
   EXPECT_EQ(whole<Demojizer>(text), reference::demojize(text));
+}
+
+// Clusters at every place of a 64-byte window, after a space or a keycap base and before ASCII
+// or more of a cluster: a lone code point is taken whole only when ASCII ends it.
+TEST_P(EveryPath, DemojizeAtEveryPlaceOfAWindow) {
+  for (const char *cluster : {"\U0001F604", "\u2615", "\u2708\uFE0F", "\U0001F573\uFE0F",
+                              "\U0001F44D\U0001F3FD", "\u261D\U0001F3FD", "\U0001F604\uFE0F\uFE0F",
+                              "\U0001F1FA\U0001F1F8", "\u20E3", "\U0001F468\u200D\U0001F469"}) {
+    for (std::size_t place = 0; place < 140; ++place) {
+      for (const char *before : {" ", "#"}) {
+        std::string text = std::string(place, 'a') + before + cluster + "b" + cluster + cluster;
+        text += " " + text + std::string(130, 'c');
+        ASSERT_EQ(whole<Demojizer>(text), reference::demojize(text)) << text;
+      }
+    }
+  }
 }
 
 // A cluster of 50 bytes, longer than the bulk cuts in place, whose last code point straddles the
