@@ -366,120 +366,80 @@ constexpr bool quickClusters = false;
 constexpr bool quickClusters = true;
 #endif
 
-// The commonest clusters, told from the word at q, where one begins with an emoji lead byte, when
-// ASCII follows them: a code point, that code point and U+FE0F, a flag, or a code point and a skin
-// tone. `length` is the cluster's size, 0 when it is none of these; `emoji` its code points other
-// than U+FE0F, `size` bytes of them, zero past them.
-struct Quick {
-  std::size_t length, size;
-  std::uint64_t emoji;
-  char32_t alone; // a code point that stands alone, which must show as an emoji by default; or 0
-};
-[[gnu::always_inline]] inline Quick quickCut(const unsigned char *q) {
-  std::uint64_t w;
-  std::memcpy(&w, q, 8);
-  // The run of bytes that are not ASCII, 8 when it fills the word.
-  const auto run = static_cast<std::size_t>(std::countr_zero(~w & 0x8080808080808080u)) / 8;
-  const auto low = static_cast<std::uint32_t>(w), high = static_cast<std::uint32_t>(w >> 32);
-  // U+1F000..U+1FFFF, where most emoji are; a three-byte code point, valid after an emoji lead.
-  const auto plane1 = [](std::uint32_t x) { return (x & 0xC0C0FFFFu) == 0x80809FF0u; };
-  const auto offset = [](std::uint32_t x) { return (x >> 10 & 0xFC0) | (x >> 24 & 0x3F); };
-  const bool four = plane1(low), three = (low & 0xC0C0F0u) == 0x8080E0u;
-  constexpr std::uint32_t selectorWord = 0x8FB8EF; // U+FE0F, little-endian
-  switch (run) {
-  case 3:
-    if (three)
-      return {3, 3, low & 0xFFFFFF,
-              (low & 0x0F) << 12 | (low >> 8 & 0x3F) << 6 | (low >> 16 & 0x3F)};
-    break;
-  case 4:
-    if (four)
-      return {4, 4, low, 0x1F000 + offset(low)};
-    break;
-  case 6:
-    if (three && (low & 0xFFFFFF) != selectorWord && (w >> 24 & 0xFFFFFF) == selectorWord)
-      return {6, 3, low & 0xFFFFFF, 0};
-    break;
-  case 7:
-    if (four && (high & 0xFFFFFF) == selectorWord)
-      return {7, 4, low, 0};
-    break;
-  case 8:
-    if (q[8] < 0x80 && four && plane1(high)) {
-      const char32_t first = 0x1F000 + offset(low), second = 0x1F000 + offset(high);
-      if ((second >= 0x1F3FB && second <= 0x1F3FF) || (isRegional(first) && isRegional(second)))
-        return {8, 8, w, 0};
-    }
-    break;
-  }
-  return {0, 0, 0, 0};
-}
-
-// The keys of the lone code points, U+2000..U+2FFF and U+1F000..U+1FFFF, where nearly every emoji
-// of one code point is: by the low 12 bits of the code point, the plane's after the others'. An
-// entry holds where the key starts in the listing (16 bits), its size (the bits above) and whether
-// the code point shows as an emoji without U+FE0F (the top bit), or is 0 when no value is it. Built
-// the first time a text is demojized, in zeroed memory, so that neither the executable nor a
-// lookup pays for it.
-constexpr std::uint32_t shownAlone = 1u << 31, keyed = 1u << 30;
-std::uint32_t lones[2 * 4096];
-bool lonesBuilt = false;
-// The threads of a run may each build it at once: they write the same values, as atomics.
-std::uint32_t *loneKeys() {
-  if (__atomic_load_n(&lonesBuilt, __ATOMIC_ACQUIRE))
-    return lones;
+// The keys of the short clusters: the lone code points of U+2000..U+2FFF, then those of
+// U+1F000..U+1FFFF (where nearly every emoji of one code point is), by their low 12 bits; then
+// the pairs of code points of U+1F1C0..U+1F1FF, by the low 6 bits of each. An entry holds where
+// the key starts in the listing (16 bits) and its size (the bits above), or 0 when no value is the
+// cluster; that there is a key; whether a lone code point shows as an emoji without U+FE0F; and
+// whether a pair is a flag, two regional indicators. Built the first time a text is demojized, in
+// zeroed memory, so that neither the executable nor a lookup pays for it.
+constexpr std::uint32_t shownAlone = 1u << 31, keyed = 1u << 30, flag = 1u << 29;
+constexpr std::size_t flags = 2 * 4096;
+std::uint32_t shortKeys[3 * 4096];
+bool shortKeysBuilt = false;
+// The threads of a run may each build it at once: they set the same bits, as atomics.
+std::uint32_t *buildShortKeys() {
+  if (__atomic_load_n(&shortKeysBuilt, __ATOMIC_ACQUIRE))
+    return shortKeys;
+  for (std::size_t first = 0x26; first < 0x40; ++first)
+    for (std::size_t second = 0x26; second < 0x40; ++second)
+      __atomic_fetch_or(&shortKeys[flags + first * 64 + second], flag, __ATOMIC_RELAXED);
   const char *listing = emojiCodeMap.listing.data();
   walk(emojiCodeMap, [&](const Entry &entry) {
-    // The value as the lookup compares it, without U+FE0F; longer than a code point, it is no
-    // lone one.
-    unsigned char v[5];
+    // The value as the lookup compares it, without U+FE0F, up to a byte more than a flag.
+    unsigned char v[9];
     std::size_t size = 0;
-    for (std::size_t i = 0; i < entry.value.size() && size < 5;)
+    for (std::size_t i = 0; i < entry.value.size() && size < 9;)
       if (hashing::isSelectorAt(entry.value, i))
         i += 3;
       else
         v[size++] = static_cast<unsigned char>(entry.value[i++]);
+    const auto regional = [&](std::size_t i) {
+      return v[i] == 0xF0 && v[i + 1] == 0x9F && v[i + 2] == 0x87 && v[i + 3] - 0xA6u < 26;
+    };
     const bool four = size == 4 && v[0] == 0xF0 && v[1] == 0x9F;
-    if (!four && !(size == 3 && v[0] == 0xE2))
+    std::size_t at = std::size_t{four} << 12 | (v[size - 2] & 0x3F) << 6 | (v[size - 1] & 0x3F);
+    if (size == 8 && regional(0) && regional(4))
+      at = flags + (v[3] & 0x3F) * 64 + (v[7] & 0x3F);
+    else if (!four && !(size == 3 && v[0] == 0xE2))
       return true;
-    const std::size_t at =
-        std::size_t{four} << 12 | (v[size - 2] & 0x3F) << 6 | (v[size - 1] & 0x3F);
     const char32_t c = (four ? 0x1F000 : 0x2000) + (at & 0xFFF);
     // The first entry of a value keeps it, as findEmoji gives it.
-    if (__atomic_load_n(&lones[at], __ATOMIC_RELAXED) == 0)
-      __atomic_store_n(&lones[at],
-                       static_cast<std::uint32_t>(entry.key.data() - listing) |
-                           static_cast<std::uint32_t>(entry.key.size()) << 16 | keyed |
-                           (hasEmojiPresentation(c) ? shownAlone : 0),
-                       __ATOMIC_RELAXED);
+    if ((__atomic_load_n(&shortKeys[at], __ATOMIC_RELAXED) & keyed) == 0)
+      __atomic_fetch_or(&shortKeys[at],
+                        static_cast<std::uint32_t>(entry.key.data() - listing) |
+                            static_cast<std::uint32_t>(entry.key.size()) << 16 | keyed |
+                            (hasEmojiPresentation(c) ? shownAlone : 0),
+                        __ATOMIC_RELAXED);
     return true;
   });
-  __atomic_store_n(&lonesBuilt, true, __ATOMIC_RELEASE);
-  return lones;
+  __atomic_store_n(&shortKeysBuilt, true, __ATOMIC_RELEASE);
+  return shortKeys;
 }
 
-// The lone clusters by the length of their run of bytes that are not ASCII, up to 8: the bits of
-// the word at the run that tell one (the ASCII byte after it included) and what they must be,
-// where its code point's entries start in `lones` and how far its low 12 bits are from the word's
-// second byte, and what its entry must hold: a key, and that it shows alone where no U+FE0F
-// follows.
-struct LoneShape {
+// The short clusters by the length of their run of bytes that are not ASCII, up to 9: the bits of
+// the word at the run that tell one and what they must be; where its entries start in shortKeys,
+// and the bytes of the word that give the high and low 6 bits of its slot there; what its entry
+// must hold for the run to be one cluster, and to give its key (for a lone code point with no
+// U+FE0F after it, that it shows alone).
+struct ShortShape {
   std::uint64_t mask, bits;
   std::uint16_t table;
-  std::uint8_t shift;
-  std::uint32_t need;
+  std::uint8_t high, low;
+  std::uint32_t must, need;
 };
-constexpr LoneShape noLone = {0, 1, 0, 0, 0};
-constexpr LoneShape loneShapes[9] = {
-    noLone,
-    noLone,
-    noLone,
-    {0x80C0C0FF, 0x8080E2, 0, 0, shownAlone},
-    {0x80C0C0FFFF, 0x80809FF0, 4096, 8, shownAlone},
-    noLone,
-    {0x80FFFFFFC0C0FF, 0x8FB8EF8080E2, 0, 0, keyed}, // U+FE0F after it
-    {0x80FFFFFFC0C0FFFF, 0x8FB8EF80809FF0, 4096, 8, keyed},
-    noLone,
+constexpr ShortShape noShape = {0, 1, 0, 0, 0, 0, 0};
+constexpr ShortShape shortShapes[10] = {
+    noShape,
+    noShape,
+    noShape,
+    {0xC0C0FF, 0x8080E2, 0, 8, 16, 0, shownAlone},
+    {0xC0C0FFFF, 0x80809FF0, 4096, 16, 24, 0, shownAlone},
+    noShape,
+    {0xFFFFFFC0C0FF, 0x8FB8EF8080E2, 0, 8, 16, 0, keyed}, // U+FE0F after it
+    {0xFFFFFFC0C0FFFF, 0x8FB8EF80809FF0, 4096, 16, 24, 0, keyed},
+    {0xC0FFFFFFC0FFFFFF, 0x80879FF080879FF0, flags, 24, 56, flag, keyed},
+    noShape,
 };
 
 // The bulk of a piece, while no cluster is open: 64 bytes at a time copied straight into the
@@ -497,7 +457,7 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   int quiet = 0; // windows in a row that held only ASCII
-  std::uint32_t *lones = quickClusters ? loneKeys() : nullptr;
+  std::uint32_t *shortKeys = quickClusters ? buildShortKeys() : nullptr;
   const char *listing = emojiCodeMap.listing.data();
   while (end - p > margin && !state.open) {
     if (o >= full) {
@@ -505,49 +465,61 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
       flush(out);
       o = out.buffer;
     }
-    const unsigned char *from = p;
+    const unsigned char *from = p; // where a cluster is known to begin
     std::size_t plain;
     if constexpr (quickClusters) {
       std::uint64_t high = windowMarks(p, o);
-      // Most clusters are a lone code point before ASCII: each of the window's is taken from its
-      // marks, its key from the table, the ASCII before it copied again where the output now is.
-      // Near the piece's end the ASCII after a cluster is left to the round after, as a copy of
-      // it would read past the piece.
+      // Most clusters are short, and end before ASCII: each of those that begin in the window's
+      // first `stride` bytes is taken from its marks, which cover the byte after it, and its key
+      // from the table, the ASCII before it copied again where the output now is. Near the
+      // piece's end the ASCII after a cluster is left to the round after, as a copy of it would
+      // read past the piece.
+      constexpr std::size_t stride = window - 8;
       const unsigned char *const base = p;
-      const bool roomy = end - p > margin + std::ptrdiff_t{window};
-      while (roomy && high != 0 && o < full) {
-        const auto at = static_cast<std::size_t>(std::countr_zero(high));
-        const unsigned char *q = base + at;
-        // The run's length, up to 8.
-        const auto run = static_cast<std::size_t>(std::countr_zero(~(high >> at) | 0x100));
-        std::uint64_t w;
-        std::memcpy(&w, q, 8);
-        const LoneShape &shape = loneShapes[run];
-        const std::uint32_t x = static_cast<std::uint32_t>(w >> shape.shift);
-        const std::uint32_t entry = __atomic_load_n(
-            &lones[shape.table + ((x >> 2 & 0xFC0) | (x >> 16 & 0x3F))], __ATOMIC_RELAXED);
-        // A cluster begins at q unless a keycap base stands before it; at the window's start, one
-        // does.
-        if (((w & shape.mask) != shape.bits) | ((entry & shape.need) == 0) |
-            isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
-          break;
-        windowMarks(p, o);
-        o += q - p;
-        std::memcpy(o, listing + (entry & 0xFFFF), reach);
-        o += entry >> 16 & 0x3F;
-        p = q + run;
-        high &= ~std::uint64_t{1} << (at + run - 1);
-      }
-      if (p != base) {
+      if (high != 0 && end - p > margin + std::ptrdiff_t{window}) {
         quiet = 0;
-        if (high != 0 || o >= full)
+        std::uint64_t starts = high & (~std::uint64_t{0} >> (window - stride));
+        while (starts != 0 && o < full) {
+          const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+          const unsigned char *q = base + at;
+          // The run's length, up to 9.
+          const auto run = static_cast<std::size_t>(std::countr_zero(~(high >> at) | 0x200));
+          std::uint64_t w;
+          std::memcpy(&w, q, 8);
+          const ShortShape &shape = shortShapes[run];
+          const std::uint32_t entry = __atomic_load_n(
+              &shortKeys[shape.table + ((w >> shape.high & 0x3F) << 6 | (w >> shape.low & 0x3F))],
+              __ATOMIC_RELAXED);
+          // A cluster begins at q unless a keycap base stands before it; at the window's start,
+          // one does.
+          if (((w & shape.mask) != shape.bits) | ((entry & shape.must) != shape.must) |
+              isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
+            break;
+          windowMarks(p, o);
+          o += q - p;
+          // A cluster with no key stays as it is.
+          const bool key = (entry & shape.need) != 0;
+          std::memcpy(o, key ? listing + (entry & 0xFFFF) : chars(q), reach);
+          o += key ? entry >> 16 & 0x3F : run;
+          p = q + run;
+          starts &= ~std::uint64_t{1} << (at + run - 1);
+        }
+        if (o >= full)
           continue;
-        // The rest of the window is ASCII; a keycap base at its end is left for the next one.
-        windowMarks(p, o);
-        const unsigned char *next = base + window - isKeycapBase(base[window - 1]);
-        o += next - p;
-        p = next;
-        continue;
+        if (starts == 0) {
+          // The rest of the stride is ASCII, or a cluster that it ends inside and that is taken;
+          // a keycap base at its end is left for the next window.
+          windowMarks(p, o);
+          const unsigned char *next = std::max(p, base + stride - isKeycapBase(base[stride - 1]));
+          o += next - p;
+          p = next;
+          continue;
+        }
+        // A cluster of another shape, which the general way takes from a window that starts here.
+        if (p != base) {
+          high = windowMarks(p, o);
+          from = p;
+        }
       }
       plain = static_cast<std::size_t>(std::countr_zero(high));
     } else {
@@ -568,18 +540,6 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
     const char *key = nullptr;
     // A cluster begins at q unless a keycap base stands before it.
     const bool lead = plain < window && isEmojiLead(*q);
-    const bool begins = !isKeycapBase(plain > 0 ? q[-1] : ' ');
-    if (quickClusters && lead && begins) {
-      if (const Quick quick = quickCut(q); quick.length > 0) {
-        // The rare value that holds U+FE0F elsewhere is left to the general way.
-        const WordMatch found = findEmojiWord(emojiCodeMap, quick.emoji, quick.size);
-        length = found.known ? quick.length : 0;
-        if (found.entry && (quick.alone == 0 || hasEmojiPresentation(quick.alone))) {
-          key = found.entry->key.data();
-          keySize = found.entry->key.size();
-        }
-      }
-    }
     if (length > 0) {
       p = q;
       o += plain;
