@@ -371,50 +371,73 @@ constexpr bool quickClusters = true;
 // the pairs of code points of U+1F1C0..U+1F1FF, by the low 6 bits of each. An entry holds where
 // the key starts in the listing (16 bits) and its size (the bits above), or 0 when no value is the
 // cluster; that there is a key; whether a lone code point shows as an emoji without U+FE0F; and
-// whether a pair is a flag, two regional indicators. Built the first time a text is demojized, in
-// zeroed memory, so that neither the executable nor a lookup pays for it.
+// whether a pair is a flag, two regional indicators.
 constexpr std::uint32_t shownAlone = 1u << 31, keyed = 1u << 30, flag = 1u << 29;
 constexpr std::size_t flags = 2 * 4096;
 std::uint32_t shortKeys[3 * 4096];
-bool shortKeysBuilt = false;
-// The threads of a run may each build it at once: they set the same bits, as atomics.
-std::uint32_t *buildShortKeys() {
-  if (__atomic_load_n(&shortKeysBuilt, __ATOMIC_ACQUIRE))
-    return shortKeys;
+// The longer values, by the hash of their bytes as they stand, U+FE0F and all: where each starts
+// in the listing and its size, then where its first entry's key starts and the key's size, 16 bits
+// each; or 0. A text holds such a value mostly as the listing does, and then it is one cluster; a
+// value that another takes the slot of is left to the general way.
+constexpr std::size_t valueSlots = 2048;
+std::uint64_t longValues[valueSlots];
+std::size_t valueSlot(const char *value, std::size_t size) {
+  return hashing::hashOf(size, hashing::blocksAt(value, size)) >> 21;
+}
+// Both are built the first time a text is demojized, in zeroed memory, so that neither the
+// executable nor a lookup pays for them. The threads of a run may each build them at once: they
+// set the same bits, as atomics.
+bool tablesBuilt = false;
+[[gnu::noinline]] void buildTables() {
+  if (__atomic_load_n(&tablesBuilt, __ATOMIC_ACQUIRE))
+    return;
   for (std::size_t first = 0x26; first < 0x40; ++first)
     for (std::size_t second = 0x26; second < 0x40; ++second)
       __atomic_fetch_or(&shortKeys[flags + first * 64 + second], flag, __ATOMIC_RELAXED);
   const char *listing = emojiCodeMap.listing.data();
-  walk(emojiCodeMap, [&](const Entry &entry) {
+  for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
+    // The line is the key, a space and the value; the listing's padding covers the bytes read
+    // past its end.
+    const char *key = listing + emojiCodeMap.lines[row];
+    const char *end = listing + emojiCodeMap.lines[row + 1] - 1, *value = key;
+    while (*value != ' ')
+      ++value;
+    const auto keyBits =
+        static_cast<std::uint32_t>(key - listing) | static_cast<std::uint32_t>(value - key) << 16;
+    const auto size = static_cast<std::size_t>(end - ++value);
+    // The first entry of a value keeps it, as findEmoji gives it.
+    if (size > 8 && static_cast<unsigned char>(*value) >= 0x80) {
+      std::uint64_t &slot = longValues[valueSlot(value, size)];
+      if (__atomic_load_n(&slot, __ATOMIC_RELAXED) == 0)
+        __atomic_store_n(&slot,
+                         static_cast<std::uint64_t>(value - listing) | std::uint64_t{size} << 16 |
+                             std::uint64_t{keyBits} << 32,
+                         __ATOMIC_RELAXED);
+    }
     // The value as the lookup compares it, without U+FE0F, up to a byte more than a flag.
     unsigned char v[9];
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < entry.value.size() && size < 9;)
-      if (hashing::isSelectorAt(entry.value, i))
-        i += 3;
+    std::size_t n = 0;
+    for (const char *c = value; c < end && n < 9;)
+      if (c[0] == '\xEF' && c[1] == '\xB8' && c[2] == '\x8F')
+        c += 3;
       else
-        v[size++] = static_cast<unsigned char>(entry.value[i++]);
+        v[n++] = static_cast<unsigned char>(*c++);
     const auto regional = [&](std::size_t i) {
       return v[i] == 0xF0 && v[i + 1] == 0x9F && v[i + 2] == 0x87 && v[i + 3] - 0xA6u < 26;
     };
-    const bool four = size == 4 && v[0] == 0xF0 && v[1] == 0x9F;
-    std::size_t at = std::size_t{four} << 12 | (v[size - 2] & 0x3F) << 6 | (v[size - 1] & 0x3F);
-    if (size == 8 && regional(0) && regional(4))
+    const bool four = n == 4 && v[0] == 0xF0 && v[1] == 0x9F;
+    std::size_t at = std::size_t{four} << 12 | (v[n - 2] & 0x3F) << 6 | (v[n - 1] & 0x3F);
+    if (n == 8 && regional(0) && regional(4))
       at = flags + (v[3] & 0x3F) * 64 + (v[7] & 0x3F);
-    else if (!four && !(size == 3 && v[0] == 0xE2))
-      return true;
+    else if (!four && !(n == 3 && v[0] == 0xE2))
+      continue;
     const char32_t c = (four ? 0x1F000 : 0x2000) + (at & 0xFFF);
-    // The first entry of a value keeps it, as findEmoji gives it.
     if ((__atomic_load_n(&shortKeys[at], __ATOMIC_RELAXED) & keyed) == 0)
       __atomic_fetch_or(&shortKeys[at],
-                        static_cast<std::uint32_t>(entry.key.data() - listing) |
-                            static_cast<std::uint32_t>(entry.key.size()) << 16 | keyed |
-                            (hasEmojiPresentation(c) ? shownAlone : 0),
+                        keyBits | keyed | (hasEmojiPresentation(c) ? shownAlone : 0),
                         __ATOMIC_RELAXED);
-    return true;
-  });
-  __atomic_store_n(&shortKeysBuilt, true, __ATOMIC_RELEASE);
-  return shortKeys;
+  }
+  __atomic_store_n(&tablesBuilt, true, __ATOMIC_RELEASE);
 }
 
 // The short clusters by the length of their run of bytes that are not ASCII, up to 9: the bits of
@@ -457,7 +480,8 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   int quiet = 0; // windows in a row that held only ASCII
-  std::uint32_t *shortKeys = quickClusters ? buildShortKeys() : nullptr;
+  if constexpr (quickClusters)
+    buildTables();
   const char *listing = emojiCodeMap.listing.data();
   while (end - p > margin && !state.open) {
     if (o >= full) {
@@ -482,25 +506,42 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
         while (starts != 0 && o < full) {
           const auto at = static_cast<std::size_t>(std::countr_zero(starts));
           const unsigned char *q = base + at;
-          // The run's length, up to 9.
-          const auto run = static_cast<std::size_t>(std::countr_zero(~(high >> at) | 0x200));
+          // The run's length: up to 63, and no more than to the window's end.
+          const auto run =
+              static_cast<std::size_t>(std::countr_zero(~(high >> at) | std::uint64_t{1} << 63));
           std::uint64_t w;
           std::memcpy(&w, q, 8);
-          const ShortShape &shape = shortShapes[run];
+          const ShortShape &shape = shortShapes[std::min<std::size_t>(run, 9)];
           const std::uint32_t entry = __atomic_load_n(
               &shortKeys[shape.table + ((w >> shape.high & 0x3F) << 6 | (w >> shape.low & 0x3F))],
               __ATOMIC_RELAXED);
           // A cluster begins at q unless a keycap base stands before it; at the window's start,
           // one does.
-          if (((w & shape.mask) != shape.bits) | ((entry & shape.must) != shape.must) |
-              isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
+          if (isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
             break;
+          const char *key;
+          std::size_t keySize;
+          if (((w & shape.mask) == shape.bits) & ((entry & shape.must) == shape.must)) {
+            // A cluster with no key stays as it is.
+            const bool keyed = (entry & shape.need) != 0;
+            key = keyed ? listing + (entry & 0xFFFF) : chars(q);
+            keySize = keyed ? entry >> 16 & 0x3F : run;
+          } else {
+            // A longer value as the listing holds it, which ASCII ends inside the window.
+            if (run > maxValueSize || at + run >= window)
+              break;
+            const std::uint64_t value =
+                __atomic_load_n(&longValues[valueSlot(chars(q), run)], __ATOMIC_RELAXED);
+            if ((value >> 16 & 0xFFFF) != run ||
+                !hashing::samePadded(listing + (value & 0xFFFF), chars(q), run))
+              break;
+            key = listing + (value >> 32 & 0xFFFF);
+            keySize = value >> 48;
+          }
           windowMarks(p, o);
           o += q - p;
-          // A cluster with no key stays as it is.
-          const bool key = (entry & shape.need) != 0;
-          std::memcpy(o, key ? listing + (entry & 0xFFFF) : chars(q), reach);
-          o += key ? entry >> 16 & 0x3F : run;
+          std::memcpy(o, key, reach);
+          o += keySize;
           p = q + run;
           starts &= ~std::uint64_t{1} << (at + run - 1);
         }

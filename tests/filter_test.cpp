@@ -197,11 +197,14 @@ TEST_P(EveryPath, DemojizeEveryCodePointOfThePlane) {
 }
 
 // Clusters at every place of a 64-byte window, after a space or a keycap base and before ASCII
-// or more of a cluster: a lone code point is taken whole only when ASCII ends it.
+// or more of a cluster: a lone code point, a flag or a longer value is taken whole only when ASCII
+// ends it, and a longer value only as the listing holds it.
 TEST_P(EveryPath, DemojizeAtEveryPlaceOfAWindow) {
-  for (const char *cluster : {"\U0001F604", "\u2615", "\u2708\uFE0F", "\U0001F573\uFE0F",
-                              "\U0001F44D\U0001F3FD", "\u261D\U0001F3FD", "\U0001F604\uFE0F\uFE0F",
-                              "\U0001F1FA\U0001F1F8", "\u20E3", "\U0001F468\u200D\U0001F469"}) {
+  for (const char *cluster :
+       {"\U0001F604", "\u2615", "\u2708\uFE0F", "\U0001F573\uFE0F", "\U0001F44D\U0001F3FD",
+        "\u261D\U0001F3FD", "\U0001F604\uFE0F\uFE0F", "\U0001F1FA\U0001F1F8", "\u20E3",
+        "\U0001F468\u200D\U0001F469", "\U0001F3F3\uFE0F\u200D\U0001F308",
+        "\U0001F3F3\u200D\U0001F308", "\U0001F469\u200D\U0001F527\u200D\U0001F469"}) {
     for (std::size_t place = 0; place < 140; ++place) {
       for (const char *before : {" ", "#"}) {
         std::string text = std::string(place, 'a') + before + cluster + "b" + cluster + cluster;
