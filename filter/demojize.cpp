@@ -24,7 +24,7 @@ bool joins(char32_t c) {
 // of most blocks.
 bool isKeycapBase(char32_t c) {
   constexpr std::uint64_t bases = 0x3FFull << '0' | 1ull << '#' | 1ull << '*';
-  return c < 64 && (bases >> c & 1);
+  return (bases >> (c & 63) & 1) & (c < 64);
 }
 
 // The strict UTF-8 sequence at [p, end): its size when it is complete, 0 when the byte at p begins
@@ -375,14 +375,15 @@ constexpr bool quickClusters = true;
 constexpr std::uint32_t shownAlone = 1u << 31, keyed = 1u << 30, flag = 1u << 29;
 constexpr std::size_t flags = 2 * 4096;
 std::uint32_t shortKeys[3 * 4096];
-// The longer values, by the hash of their bytes as they stand, U+FE0F and all: where each starts
-// in the listing and its size, then where its first entry's key starts and the key's size, 16 bits
-// each; or 0. A text holds such a value mostly as the listing does, and then it is one cluster; a
-// value that another takes the slot of is left to the general way.
-constexpr std::size_t valueSlots = 2048;
+// The longer values and the keycaps, by the hash of their bytes as they stand, U+FE0F and all
+// but a last one: where each starts in the listing and its size so, then where its first entry's
+// key starts and the key's size, 16 bits each; or 0. A text holds such a value mostly as the
+// listing does, and then it is one cluster, as it is with a U+FE0F added or left out at its end;
+// a value that another takes the slot of is left to the general way.
+constexpr std::size_t valueSlots = 4096;
 std::uint64_t longValues[valueSlots];
 std::size_t valueSlot(const char *value, std::size_t size) {
-  return hashing::hashOf(size, hashing::blocksAt(value, size)) >> 21;
+  return hashing::hashOf(size, hashing::blocksAt(value, size)) >> 20;
 }
 // Both are built the first time a text is demojized, in zeroed memory, so that neither the
 // executable nor a lookup pays for them. The threads of a run may each build them at once: they
@@ -406,11 +407,12 @@ bool tablesBuilt = false;
         static_cast<std::uint32_t>(key - listing) | static_cast<std::uint32_t>(value - key) << 16;
     const auto size = static_cast<std::size_t>(end - ++value);
     // The first entry of a value keeps it, as findEmoji gives it.
-    if (size > 8 && static_cast<unsigned char>(*value) >= 0x80) {
-      std::uint64_t &slot = longValues[valueSlot(value, size)];
+    if (size > 8 || (size > 0 && static_cast<unsigned char>(*value) < 0x80)) {
+      const std::size_t kept = size - 3 * (std::memcmp(end - 3, selectorBytes.data(), 3) == 0);
+      std::uint64_t &slot = longValues[valueSlot(value, kept)];
       if (__atomic_load_n(&slot, __ATOMIC_RELAXED) == 0)
         __atomic_store_n(&slot,
-                         static_cast<std::uint64_t>(value - listing) | std::uint64_t{size} << 16 |
+                         static_cast<std::uint64_t>(value - listing) | std::uint64_t{kept} << 16 |
                              std::uint64_t{keyBits} << 32,
                          __ATOMIC_RELAXED);
     }
@@ -506,40 +508,47 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
         while (starts != 0 && o < full) {
           const auto at = static_cast<std::size_t>(std::countr_zero(starts));
           const unsigned char *q = base + at;
-          // The run's length: up to 63, and no more than to the window's end.
+          // The run's length: up to 63, and no more than to the window's end; and up to 9.
+          const std::uint64_t ascii = ~(high >> at);
           const auto run =
-              static_cast<std::size_t>(std::countr_zero(~(high >> at) | std::uint64_t{1} << 63));
+              static_cast<std::size_t>(std::countr_zero(ascii | std::uint64_t{1} << 63));
           std::uint64_t w;
           std::memcpy(&w, q, 8);
-          const ShortShape &shape = shortShapes[std::min<std::size_t>(run, 9)];
+          const ShortShape &shape = shortShapes[std::countr_zero(ascii | 0x200)];
           const std::uint32_t entry = __atomic_load_n(
               &shortKeys[shape.table + ((w >> shape.high & 0x3F) << 6 | (w >> shape.low & 0x3F))],
               __ATOMIC_RELAXED);
-          // A cluster begins at q unless a keycap base stands before it; at the window's start,
-          // one does.
-          if (isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]))
-            break;
+          // A cluster begins at q unless a keycap base stands before it, and then at that; at
+          // the window's start, one begins at q.
+          const bool capped = isKeycapBase(q[-static_cast<std::ptrdiff_t>(at != 0)]);
+          const unsigned char *begin = q;
           const char *key;
           std::size_t keySize;
-          if (((w & shape.mask) == shape.bits) & ((entry & shape.must) == shape.must)) {
+          if (((w & shape.mask) == shape.bits) & ((entry & shape.must) == shape.must) & !capped) {
             // A cluster with no key stays as it is.
             const bool keyed = (entry & shape.need) != 0;
             key = keyed ? listing + (entry & 0xFFFF) : chars(q);
             keySize = keyed ? entry >> 16 & 0x3F : run;
           } else {
-            // A longer value as the listing holds it, which ASCII ends inside the window.
-            if (run > maxValueSize || at + run >= window)
+            // A longer value or a keycap as the listing holds it, which ASCII ends inside the
+            // window.
+            begin -= capped;
+            const std::size_t whole = run + capped;
+            std::uint32_t last;
+            std::memcpy(&last, begin + whole - 3, 4);
+            const std::size_t size = whole - 3 * ((last & 0xFFFFFF) == 0x8FB8EF); // U+FE0F
+            if (whole > maxValueSize + 3 || at + run >= window || size == 0)
               break;
             const std::uint64_t value =
-                __atomic_load_n(&longValues[valueSlot(chars(q), run)], __ATOMIC_RELAXED);
-            if ((value >> 16 & 0xFFFF) != run ||
-                !hashing::samePadded(listing + (value & 0xFFFF), chars(q), run))
+                __atomic_load_n(&longValues[valueSlot(chars(begin), size)], __ATOMIC_RELAXED);
+            if ((value >> 16 & 0xFFFF) != size ||
+                !hashing::samePadded(listing + (value & 0xFFFF), chars(begin), size))
               break;
             key = listing + (value >> 32 & 0xFFFF);
             keySize = value >> 48;
           }
           windowMarks(p, o);
-          o += q - p;
+          o += begin - p;
           std::memcpy(o, key, reach);
           o += keySize;
           p = q + run;

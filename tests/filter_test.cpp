@@ -150,6 +150,7 @@ TEST_P(EveryPath, DemojizeCases) {
       {"\U0001F468\u200Da", "\U0001F468\u200Da"},
       {"\u200D\U0001F604", "\u200D:smile:"},
       {"\uFE0F\U0001F604", "\uFE0F:smile:"},
+      {"\uFE0F \uFE0F\uFE0F x", "\uFE0F \uFE0F\uFE0F x"},
       {"\u26F9\uFE0F\u200D\u2640\uFE0F \u26F9\u200D\u2640",
        ":basketball_woman: :basketball_woman:"},
       // More code points than any value holds: the cluster stays whole.
