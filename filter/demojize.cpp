@@ -325,14 +325,15 @@ std::size_t clusterBack(const unsigned char *from, const unsigned char *p) {
   return p[-back] >= 0xC0 ? static_cast<std::size_t>(back) : 0;
 }
 
-// Copies the 64 bytes at p to o and gives a bit for each of them that is not ASCII, byte i at bit
-// i.
+// Copies the 64 bytes at p to o, unless o is null, and gives a bit for each of them that is not
+// ASCII, byte i at bit i.
 [[gnu::always_inline]] inline std::uint64_t windowMarks(const unsigned char *p, char *o) {
   std::uint64_t high = 0;
 #pragma GCC unroll 8
   for (int i = 0; i < 64 / scan::width; ++i) {
     const scan::Block block = scan::load(chars(p) + scan::width * i);
-    scan::store(o + scan::width * i, block);
+    if (o)
+      scan::store(o + scan::width * i, block);
 #if defined(__SSE2__)
     high |= std::uint64_t{scan::notAscii(block)} << scan::width * i;
 #else
@@ -494,10 +495,12 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
     const unsigned char *from = p; // where a cluster is known to begin
     std::size_t plain;
     if constexpr (quickClusters) {
-      std::uint64_t high = windowMarks(p, o);
+      // Only the general way needs the window copied as it stands: a cluster taken here copies
+      // the ASCII before it itself.
+      std::uint64_t high = windowMarks(p, nullptr);
       // Most clusters are short, and end before ASCII: each of those that begin in the window's
       // first `stride` bytes is taken from its marks, which cover the byte after it, and its key
-      // from the table, the ASCII before it copied again where the output now is. Near the
+      // from the table, the ASCII before it copied where the output now is. Near the
       // piece's end the ASCII after a cluster is left to the round after, as a copy of it would
       // read past the piece.
       constexpr std::size_t stride = window - 8;
@@ -566,11 +569,9 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
           continue;
         }
         // A cluster of another shape, which the general way takes from a window that starts here.
-        if (p != base) {
-          high = windowMarks(p, o);
-          from = p;
-        }
+        from = p;
       }
+      high = windowMarks(p, o);
       plain = static_cast<std::size_t>(std::countr_zero(high));
     } else {
       plain = copyWindow(p, o);
