@@ -552,7 +552,10 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
           }
           windowMarks(p, o);
           o += begin - p;
-          std::memcpy(o, key, reach);
+          // Most keys are short: a fixed-size copy of 32 bytes, and the rest for the few longer.
+          std::memcpy(o, key, 32);
+          if (keySize > 32)
+            std::memcpy(o + 32, key + 32, 16);
           o += keySize;
           p = q + run;
           starts &= ~std::uint64_t{1} << (at + run - 1);
