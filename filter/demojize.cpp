@@ -508,6 +508,7 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
       if (high != 0 && end - p > margin + std::ptrdiff_t{window}) {
         quiet = 0;
         std::uint64_t starts = high & (~std::uint64_t{0} >> (window - stride));
+        const unsigned char *resume = nullptr;
         while (starts != 0 && o < full) {
           const auto at = static_cast<std::size_t>(std::countr_zero(starts));
           const unsigned char *q = base + at;
@@ -540,8 +541,14 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
             std::uint32_t last;
             std::memcpy(&last, begin + whole - 3, 4);
             const std::size_t size = whole - 3 * ((last & 0xFFFFFF) == 0x8FB8EF); // U+FE0F
-            if (whole > maxValueSize + 3 || at + run >= window || size == 0)
+            if (whole > maxValueSize + 3 || size == 0)
               break;
+            // One that the window ends inside is left for the next, which starts at it.
+            if (at + run >= window) {
+              resume = begin;
+              starts = 0;
+              break;
+            }
             const std::uint64_t value =
                 __atomic_load_n(&longValues[valueSlot(chars(begin), size)], __ATOMIC_RELAXED);
             if ((value >> 16 & 0xFFFF) != size ||
@@ -564,9 +571,11 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
           continue;
         if (starts == 0) {
           // The rest of the stride is ASCII, or a cluster that it ends inside and that is taken;
-          // a keycap base at its end is left for the next window.
+          // a keycap base at its end, or a longer cluster that the window cuts, is left for the
+          // next window.
           windowMarks(p, o);
-          const unsigned char *next = std::max(p, base + stride - isKeycapBase(base[stride - 1]));
+          const unsigned char *next =
+              resume ? resume : std::max(p, base + stride - isKeycapBase(base[stride - 1]));
           o += next - p;
           p = next;
           continue;
