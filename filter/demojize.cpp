@@ -428,16 +428,16 @@ bool tablesBuilt = false;
     const auto regional = [&](std::size_t i) {
       return v[i] == 0xF0 && v[i + 1] == 0x9F && v[i + 2] == 0x87 && v[i + 3] - 0xA6u < 26;
     };
-    const bool four = n == 4 && v[0] == 0xF0 && v[1] == 0x9F;
-    std::size_t at = std::size_t{four} << 12 | (v[n - 2] & 0x3F) << 6 | (v[n - 1] & 0x3F);
-    if (n == 8 && regional(0) && regional(4))
-      at = flags + (v[3] & 0x3F) * 64 + (v[7] & 0x3F);
-    else if (!four && !(n == 3 && v[0] == 0xE2))
+    const bool four = n == 4 && v[0] == 0xF0 && v[1] == 0x9F, three = n == 3 && v[0] == 0xE2;
+    const bool pair = n == 8 && regional(0) && regional(4);
+    if (!four && !three && !pair)
       continue;
-    const char32_t c = (four ? 0x1F000 : 0x2000) + (at & 0xFFF);
+    const std::size_t low = (v[n - 2] & 0x3F) << 6 | (v[n - 1] & 0x3F);
+    const std::size_t at =
+        pair ? flags + (v[3] & 0x3F) * 64 + (v[7] & 0x3F) : std::size_t{four} << 12 | low;
+    const bool shown = !pair && hasEmojiPresentation((four ? 0x1F000 : 0x2000) + low);
     if ((__atomic_load_n(&shortKeys[at], __ATOMIC_RELAXED) & keyed) == 0)
-      __atomic_fetch_or(&shortKeys[at],
-                        keyBits | keyed | (hasEmojiPresentation(c) ? shownAlone : 0),
+      __atomic_fetch_or(&shortKeys[at], keyBits | keyed | (shown ? shownAlone : 0),
                         __ATOMIC_RELAXED);
   }
   __atomic_store_n(&tablesBuilt, true, __ATOMIC_RELEASE);
@@ -538,11 +538,11 @@ const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
             // window.
             begin -= capped;
             const std::size_t whole = run + capped;
+            if (whole < 4 || whole > maxValueSize + 3)
+              break;
             std::uint32_t last;
             std::memcpy(&last, begin + whole - 3, 4);
             const std::size_t size = whole - 3 * ((last & 0xFFFFFF) == 0x8FB8EF); // U+FE0F
-            if (whole > maxValueSize + 3 || size == 0)
-              break;
             // One that the window ends inside is left for the next, which starts at it.
             if (at + run >= window) {
               resume = begin;
