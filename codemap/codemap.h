@@ -83,16 +83,6 @@ std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji);
 // least paddedKeySize bytes: faster, as it reads whole words.
 std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std::size_t size);
 
-// As findEmojiPadded for an emoji of at most 8 bytes held in a word, little-endian, zero past its
-// end; inline, for the filters' hot loops. It answers for the values that are the emoji, or the
-// emoji and one U+FE0F after it, which most are: for any other, `known` is false and
-// findEmojiPadded gives the answer.
-struct WordMatch {
-  bool known;
-  std::optional<Entry> entry;
-};
-inline WordMatch findEmojiWord(const CodeMap &map, std::uint64_t emoji, std::size_t size);
-
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
 // nullopt when none does: what a walk that stops at the first such key finds, in one pass over the
 // names. `text` ends at its NUL byte, and is read no further than one byte past the longest
@@ -157,28 +147,6 @@ findCandidateRowPadded(const CodeMap &map, const char *key, std::size_t size) {
   return row != noRow && hashing::samePadded(map.listing.data() + map.lines[row], key, size)
              ? row
              : noRow;
-}
-
-[[gnu::always_inline]] inline WordMatch findEmojiWord(const CodeMap &map, std::uint64_t emoji,
-                                                      std::size_t size) {
-  const std::uint16_t row = rowAt(map.emojis, hashing::hashOf(size, {emoji, 0, 0}));
-  if (row == noRow)
-    return {true, std::nullopt};
-  // The value ends its line, after the key (3 bytes or more) and the line's only space.
-  const char *line = map.listing.data() + map.lines[row];
-  const char *end = map.listing.data() + map.lines[row + 1] - 1;
-  const auto is = [&](const char *value) {
-    return value >= line + 4 && value[-1] == ' ' &&
-           (hashing::wordAt(value) & hashing::lowBytes(size)) == emoji;
-  };
-  const char *value = end - size;
-  if (!is(value)) {
-    value -= 3;
-    if (!is(value) || std::memcmp(end - 3, "\xEF\xB8\x8F", 3) != 0)
-      return {false, std::nullopt};
-  }
-  return {true, Entry{{line, static_cast<std::size_t>(value - 1 - line)},
-                      {value, static_cast<std::size_t>(end - value)}}};
 }
 
 [[gnu::always_inline]] inline std::optional<std::string_view>

@@ -468,11 +468,11 @@ constexpr ShortShape shortShapes[10] = {
     noShape,
 };
 
-// The bulk of a piece, while no cluster is open: 64 bytes at a time copied straight into the
-// sink up to the first that is not ASCII, longer runs without an emoji lead byte a vector at a
-// time, the commonest clusters told from a word (quickCut), and other clusters that end within 48
-// bytes cut and looked up in place. Longer clusters go through the state machine. Returns where
-// too few bytes are left for that.
+// The bulk of a piece, while no cluster is open: windows of 64 bytes whose short clusters, and
+// values as the listing holds them, are taken from the window's marks and tables; longer runs
+// without an emoji lead byte a vector at a time; other clusters that end within 48 bytes cut and
+// looked up in place. Longer clusters go through the state machine. Returns where too few bytes
+// are left for that.
 const unsigned char *demojizeBulk(Demojizer &state, const unsigned char *p,
                                   const unsigned char *end, Sink &out) {
   constexpr std::size_t reach = 48, window = 64;
