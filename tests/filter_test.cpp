@@ -185,8 +185,8 @@ std::string utf8(char32_t c) {
 }
 
 // Every code point of U+2000..U+2FFF and U+1F000..U+1FFFF, where nearly every emoji is, alone,
-// with U+FE0F, with a tone and before a joiner: the bulk takes the lone ones from a table, tells
-// other common shapes from a word and cuts the rest, and all must give what the rules give.
+// with U+FE0F, with a tone and before a joiner: the bulk takes the lone ones from a table and
+// cuts the rest, and all must give what the rules give.
 TEST_P(EveryPath, DemojizeEveryCodePointOfThePlane) {
   std::string text;
   for (char32_t first : {0x2000, 0x1F000})
