@@ -14,6 +14,7 @@
 #include "lang/locale.h"
 #include "picker/picker.h"
 #include "search/search.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -295,13 +296,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     languages.newlyFailed = false;
   }
   if (language && !lang::choose(language, nullptr, languages)) {
-    // The value goes to a terminal: its control bytes are shown as "?", so that it stays one line
-    // and cannot steer the terminal; a very long one is cut.
-    static char shown[128];
-    std::size_t size = 0;
-    for (const char *c = language; *c && size < sizeof shown; ++c)
-      shown[size++] = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F ? '?' : *c;
-    const std::string_view value{shown, size};
+    static char room[shownRoom];
+    const std::string_view value = shown(language, room);
     for (std::string_view piece : {std::string_view("emoji: -lang="), value,
                                    std::string_view(": no language data for "), value})
       put(err, piece);
