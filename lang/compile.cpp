@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "search/words.h"
 #include "codemap/codemap.h"
 #include "format.h"
 #include "search/fold.h"
+#include "search/words.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ std::size_t meantFirst(const std::map<std::size_t, bool> &emoji,
   return best;
 }
 
-std::string compile(const std::string &path, const std::vector<std::vector<std::string>> &english) {
+std::string compile(const std::string &path, const std::string &locale,
+                    const std::vector<std::vector<std::string>> &english) {
   std::ifstream in(path);
   if (!in)
     fail(path, "cannot be read");
@@ -144,6 +146,9 @@ std::string compile(const std::string &path, const std::vector<std::vector<std::
     const std::string &name = fields[2];
     if (name.empty() || name.size() > 255 || !names[at].empty())
       fail(where, "a name that is empty, longer than 255 bytes or given twice");
+    // The loader refuses a file with such a name, which would reach the terminal.
+    if (!printable(name))
+      fail(where, "a name that is not UTF-8 or holds a control character");
     names[at] = name;
     if (at >= emojiCount)
       continue; // a skin tone's name only completes the name of a toned emoji
@@ -167,6 +172,9 @@ std::string compile(const std::string &path, const std::vector<std::vector<std::
   put32(file, versionAt, version);
   put32(file, emojiCountAt, emojiCount);
   put32(file, wordCountAt, postings.size());
+  if (locale.empty() || locale.size() > localeRoom)
+    fail(path, "a locale name that is empty or longer than the header's room for it");
+  std::memcpy(file.data() + localeAt, locale.data(), locale.size());
   put32(file, nameSizesAt, file.size());
   for (const std::string &name : names)
     file += static_cast<char>(name.size());
@@ -226,7 +234,7 @@ int main(int argc, char *argv[]) {
     locale = locale.substr(locale.rfind('/') + 1);
     locale = locale.substr(0, locale.rfind('.'));
     const std::string out = std::string(argv[1]) + "/" + locale + ".lang";
-    const std::string file = compile(argv[i], english);
+    const std::string file = compile(argv[i], locale, english);
     std::ofstream stream(out, std::ios::binary);
     if (!stream.write(file.data(), static_cast<std::streamsize>(file.size())) || !stream.flush())
       fail(out, "cannot be written");

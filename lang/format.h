@@ -8,7 +8,8 @@
 // The layout of a language data file, shared by the build-time compiler (lang/compile.cpp) and the
 // loader (lang/language.h). Every integer is little-endian.
 //
-//   header      magic, version, file size, emoji count, word count, checksum, section offsets
+//   header      magic, version, file size, emoji count, word count, checksum, section offsets,
+//               the CLDR locale the file is of ("de", "zh_Hant"), padded with zero bytes
 //   name sizes  one byte per name: emojiCount names, then the five skin tone modifiers' (0: none)
 //   name starts u32 per 8 names: where that name's text starts in the name text
 //   word starts u32 per 16 words: where that word's record starts in the word records
@@ -27,13 +28,15 @@
 namespace lang::format {
 
 inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
-inline constexpr std::uint32_t version = 1;
+inline constexpr std::uint32_t version = 2;
 inline constexpr std::size_t toneNames = 5;
 inline constexpr std::size_t nameBlock = 8, wordBlock = 16;
 // Bytes after the name text that any file has, so that a name can be copied in 32-byte pieces.
 inline constexpr std::size_t namePadding = 32;
 // No data file is larger: anything bigger is no file of ours.
 inline constexpr std::size_t maxSize = 4 << 20;
+// The room for the locale's name in the header; a longer name has no file.
+inline constexpr std::size_t localeRoom = 16;
 
 // The header's fields, as byte offsets.
 enum Field : std::size_t {
@@ -48,7 +51,8 @@ enum Field : std::size_t {
   nameTextAt = 44,
   wordsAt = 48,
   wordsEndAt = 52,
-  headerSize = 56,
+  localeAt = 56,
+  headerSize = localeAt + localeRoom,
 };
 
 inline std::uint32_t read32(const unsigned char *at) {

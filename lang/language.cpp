@@ -9,6 +9,7 @@
 
 #include "format.h"
 #include "search/fold.h"
+#include "text/utf8.h"
 
 namespace lang {
 namespace {
@@ -35,16 +36,6 @@ bool fail(Languages &languages, Language &language) {
   return false;
 }
 
-// A name is printed to terminals: no control character (C0, DEL or, in UTF-8, C1) may come from a
-// file.
-bool printable(const unsigned char *text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (text[i] < 0x20 || text[i] == 0x7F ||
-        (text[i] == 0xC2 && i + 1 < size && text[i + 1] < 0xA0))
-      return false;
-  return true;
-}
-
 // The name of `i` in one language: empty where it has none, null data where a check failed.
 std::string_view nameIn(const Language &language, std::size_t i, bool &ok) {
   const Sections s = sections(language);
@@ -54,7 +45,7 @@ std::string_view nameIn(const Language &language, std::size_t i, bool &ok) {
   for (std::size_t k = block; k < i; ++k)
     at += d[s.nameSizes + k];
   const std::size_t size = d[s.nameSizes + i];
-  ok = at + size <= s.words && printable(d + at, size);
+  ok = at + size <= s.words && printable({reinterpret_cast<const char *>(d + at), size});
   return ok ? std::string_view(reinterpret_cast<const char *>(d + at), size) : std::string_view();
 }
 
@@ -143,11 +134,18 @@ bool matchIn(const Language &language, std::string_view word, WordMatches &match
 
 } // namespace
 
-bool fromMemory(const unsigned char *d, std::size_t size, Language &language) {
+bool fromMemory(const unsigned char *d, std::size_t size, std::string_view locale,
+                Language &language) {
   if (size < headerSize || size > maxSize || size % 8 != 0 || std::memcmp(d, magic, 8) != 0 ||
       read32(d + versionAt) != version || read32(d + sizeAt) != size ||
       read32(d + emojiCountAt) != emojiCount || checksum(d, size) != read64(d + checksumAt))
     return false;
+  // A file of another language under this one's name (a copy of fr.lang as de.lang) is refused.
+  if (locale.size() > localeRoom || std::memcmp(d + localeAt, locale.data(), locale.size()) != 0)
+    return false;
+  for (std::size_t i = locale.size(); i < localeRoom; ++i)
+    if (d[localeAt + i] != 0)
+      return false;
   language = {d, size, false};
   const Sections s = sections(language);
   // The sections in their order, each wholly inside the file: the fixed-size ones by their sizes,
@@ -174,21 +172,34 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, std::string_vie
   std::memcpy(path + at, subdir.data(), subdir.size());
   std::memcpy(path + at + subdir.size(), locale.data(), locale.size());
   std::memcpy(path + at + subdir.size() + locale.size(), ".lang", 6);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO or a device put in the file's place would block a plain open, and is
+  // refused once open.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return false;
+  // A copy, not a mapping: a file rewritten in place while mapped would end the process (SIGBUS)
+  // where it shrank, while a copy is checked once and then stays as it was checked. A file that
+  // changes while it is read fails the checks, or passes them whole.
   struct stat info;
-  void *map = MAP_FAILED;
+  void *copy = MAP_FAILED;
+  std::size_t size = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= maxSize)
-    map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED)
-    return false;
-  if (fromMemory(static_cast<const unsigned char *>(map), static_cast<std::size_t>(info.st_size),
-                 language))
+      static_cast<std::uint64_t>(info.st_size) <= maxSize) {
+    size = static_cast<std::size_t>(info.st_size);
+    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  auto *bytes = static_cast<unsigned char *>(copy);
+  bool whole = copy != MAP_FAILED;
+  for (std::size_t got = 0; whole && got < size;) {
+    const ssize_t part = pread(fd, bytes + got, size - got, static_cast<off_t>(got));
+    whole = part > 0;
+    got += whole ? static_cast<std::size_t>(part) : 0;
+  }
+  ::close(fd);
+  if (whole && fromMemory(bytes, size, locale, language))
     return true;
-  munmap(map, static_cast<std::size_t>(info.st_size));
+  if (copy != MAP_FAILED)
+    munmap(copy, size);
   return false;
 }
 
@@ -214,6 +225,11 @@ bool open(std::string_view locale, Language &language, const char *dir) {
   // The installed layout first, then a build tree's.
   return openIn(path, at, "../share/emoji/", locale, language) ||
          openIn(path, at, "share/emoji/", locale, language);
+}
+
+void close(Language &language) {
+  munmap(const_cast<unsigned char *>(language.data), language.size);
+  language = {};
 }
 
 std::string_view name(Languages &languages, std::size_t i) {

@@ -17,9 +17,11 @@
 // Khmer, Myanmar) are not segmented: a keyword there is a short phrase, kept whole as one word, and
 // a query word matches every word that it begins, as in every script.
 //
-// A data file is untrusted input. Opening it maps it read-only and checks its magic number,
-// version, size, emoji count, checksum and where its sections lie; every offset read from it later
-// is checked before use. A file that fails a check when opened is not opened; one that fails a
+// A data file is untrusted input. Opening it never waits (a FIFO or a device in its place is
+// refused), reads it whole into memory of its own, and checks the copy: its magic number, version,
+// size, emoji count, checksum, locale and where its sections lie; every offset read from it later
+// is checked before use, and every name before it is given (well-formed UTF-8 without control
+// characters: text/utf8.h). A file that fails a check when opened is not opened; one that fails a
 // check in use is marked failed and from then on gives no name and no word, as if it were absent.
 
 namespace lang {
@@ -38,13 +40,18 @@ struct Languages {
   bool newlyFailed = false; // a language failed a check in use (failedInUse)
 };
 
-// Maps a memory image of a data file as a language, or fails its checks: false.
-bool fromMemory(const unsigned char *data, std::size_t size, Language &language);
+// Takes a memory image of the data file of `locale` ("de") as a language, or fails its checks,
+// the file's own locale among them: false.
+bool fromMemory(const unsigned char *data, std::size_t size, std::string_view locale,
+                Language &language);
 
 // Opens the data file of a CLDR locale name ("de", "zh_Hant") from the executable's share/emoji/
 // (`<dir of /proc/self/exe>/../share/emoji/NAME.lang`, then, for a build tree, the executable's own
 // share/emoji/), or from `dir` where given. False when no such file opens and passes the checks.
 bool open(std::string_view locale, Language &language, const char *dir = nullptr);
+
+// Gives back the memory of a language that open() opened.
+void close(Language &language);
 
 // The name of emoji i (i < emojiCount; emojiCount + t - 1 for skin tone t's own name) in the first
 // of the languages that names it: empty where none does before English or the end of the list.

@@ -224,7 +224,7 @@ std::size_t fallbacks(std::string_view raw, char *out, std::size_t room) {
 namespace {
 
 // The environment's list of locale names: LANGUAGE, unless the locale is C, POSIX or none, where
-// it is empty; else the locale.
+// it is empty; else the locale, or nothing where it holds a colon.
 std::string_view localeList(const char *const *environment) {
   // LC_ALL, LC_MESSAGES, LANG and LANGUAGE in one pass, the first of each as getenv finds it.
   static constexpr std::string_view names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
@@ -243,7 +243,10 @@ std::string_view localeList(const char *const *environment) {
   if (!locale || (locale[0] == 'C' && ends(locale[1])) ||
       (std::strncmp(locale, "POSIX", 5) == 0 && ends(locale[5])))
     return {};
-  return values[3] && *values[3] ? values[3] : locale;
+  if (values[3] && *values[3])
+    return values[3];
+  // Only LANGUAGE is a list, as gettext reads it: a locale with a colon names no language.
+  return std::strchr(locale, ':') ? std::string_view() : locale;
 }
 
 } // namespace

@@ -9,10 +9,11 @@
 //
 // The first non-empty of LC_ALL, LC_MESSAGES and LANG names the locale. Where that is none, `C`
 // (with any codeset, `C.UTF-8`) or `POSIX`, the user reads English only. Otherwise a non-empty
-// LANGUAGE, a list separated by colons, takes its place. Each name is resolved (fallbacks) to the
-// first locale of its chain that the tool has a data file for, that opens and passes its checks;
-// a chain that reaches English gives English, which has no file. Each name that resolves adds its
-// language, in the list's order, once.
+// LANGUAGE, a list separated by colons, takes its place; only LANGUAGE is a list, so a locale that
+// holds a colon (`LANG=fr_FR:de_DE`) names no language, and without LANGUAGE gives English. Each
+// name is resolved (fallbacks) to the first locale of its chain that the tool has a data file for,
+// that opens and passes its checks; a chain that reaches English gives English, which has no file.
+// Each name that resolves adds its language, in the list's order, once.
 
 namespace lang {
 

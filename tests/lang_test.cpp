@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -148,6 +154,10 @@ TEST(Languages, Environment) {
       {{"LANG=xx_YY.UTF-8"}, english},
       {{"LANG=fr_FR.UTF-8", "LANGUAGE=xx:de:fr"}, german},
       {{"LANG=en_US.UTF-8", "LANGUAGE=en_GB:de"}, english},
+      // Only LANGUAGE is a list: a locale with a colon names no language.
+      {{"LANG=fr_FR:de_DE"}, english},
+      {{"LC_ALL=de_DE:fr_FR", "LANG=fr_FR.UTF-8"}, english},
+      {{"LANG=fr_FR:de_DE", "LANGUAGE=de"}, german},
   };
   for (const auto &c : cases) {
     std::string label;
@@ -181,9 +191,29 @@ TEST(Languages, LangOption) {
       EXPECT_EQ(r.err, "emoji: " + arg + ": no language data for " + value + "\n");
     }
   }
-  // Control bytes in the value are shown as "?", so the message stays one line.
-  EXPECT_EQ(runWith({"emoji", "-lang=x\ny\x1b[2J", "-search", "a"}).err,
-            "emoji: -lang=x?y?[2J: no language data for x?y?[2J\n");
+  // The value reaches a terminal: each control (C0, DEL, C1) and each byte of no well-formed
+  // character is shown as "?", and a long one is cut to 128 bytes, never inside a character.
+  const std::string a126(126, 'a');
+  const struct {
+    std::string value, shown;
+  } shown[] = {
+      {"x\ny\x1b[2J", "x?y?[2J"},
+      {"\xc2\x9b"
+       "2J\xc2\x9d"
+       "52;c;aGk=\xc2\x9c",
+       "?2J?52;c;aGk=?"},
+      {"\x7f\xff\xc3(\xed\xa0\x80\xe2\x82é😀", "\?\?\?(?????é😀"},
+      {"\x9b[31m\xe0\x80\xaf\xf4\x90\x80\x80", "?[31m???????"},
+      {a126 + "éb", a126 + "é"},
+      {a126 + "aé", a126 + "a"},
+      {a126 + "😀", a126},
+      {std::string(200, '\x9b'), std::string(128, '?')},
+  };
+  for (const auto &c : shown) {
+    const std::string arg = "-lang=" + c.value;
+    EXPECT_EQ(runWith({"emoji", arg.c_str(), "-search", "a"}).err,
+              "emoji: -lang=" + c.shown + ": no language data for " + c.shown + "\n");
+  }
   // The last one holds, even after a bad one; a bare -lang is a plain word.
   EXPECT_EQ(runWith({"emoji", "-lang=xx", "-search", "+1", "-lang=fr"}).status, 0);
   EXPECT_EQ(runWith({"emoji", "-lang", "-search", "pleading"}).status, 1);
@@ -192,7 +222,7 @@ TEST(Languages, LangOption) {
 // A damaged file: every kind is refused when opened.
 class DataFiles : public ::testing::Test {
 protected:
-  std::string dir, good;
+  std::string dir, share, good;
   void SetUp() override {
     char path[] = "/tmp/emoji-lang-XXXXXX";
     ASSERT_NE(mkdtemp(path), nullptr);
@@ -200,13 +230,21 @@ protected:
     char exe[4096];
     const ssize_t size = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(size, 0);
-    std::string share(exe, static_cast<std::size_t>(size));
-    share = share.substr(0, share.rfind('/')) + "/../share/emoji/de.lang";
-    std::ifstream in(share, std::ios::binary);
-    good.assign(std::istreambuf_iterator<char>(in), {});
+    share.assign(exe, static_cast<std::size_t>(size));
+    share = share.substr(0, share.rfind('/')) + "/../share/emoji/";
+    good = built("de");
     ASSERT_GT(good.size(), 1000u);
+    // A run that waits where it should refuse fails here rather than hanging.
+    alarm(60);
   }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+  void TearDown() override {
+    alarm(0);
+    std::system(("rm -rf " + dir).c_str());
+  }
+  std::string built(const std::string &locale) const {
+    std::ifstream in(share + locale + ".lang", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
   bool opens(const std::string &bytes) {
     std::ofstream(dir + "/de.lang", std::ios::binary) << bytes;
     lang::Language language;
@@ -234,11 +272,72 @@ TEST_F(DataFiles, DamagedFilesAreRefused) {
     bad[at] = static_cast<char>(bad[at] ^ 0x10);
     EXPECT_FALSE(opens(bad)) << "a bit changed at " << at;
   }
-  // A folder or a missing file.
-  std::system(("mkdir " + dir + "/fr.lang").c_str());
+  // Another language's file under this one's name.
+  EXPECT_FALSE(opens(built("fr")));
+}
+
+TEST_F(DataFiles, OnlyARegularFileIsRead) {
+  // Each in the place of fr.lang; a FIFO or a device would block a plain open, or never end.
+  const std::string path = dir + "/fr.lang";
+  const struct {
+    const char *what;
+    std::function<int()> make;
+  } cases[] = {
+      {"missing", [] { return 0; }},
+      {"a folder", [&] { return mkdir(path.c_str(), 0700); }},
+      {"a FIFO", [&] { return mkfifo(path.c_str(), 0600); }},
+      {"a device", [&] { return symlink("/dev/zero", path.c_str()); }},
+      {"a terminal", [&] { return symlink("/dev/tty", path.c_str()); }},
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(c.make(), 0) << c.what;
+    lang::Language language;
+    EXPECT_FALSE(lang::open("fr", language, dir.c_str())) << c.what;
+  }
+  // A link to a sound file is that file.
+  std::filesystem::remove(path);
+  std::ofstream(dir + "/real", std::ios::binary) << built("fr");
+  ASSERT_EQ(symlink("real", path.c_str()), 0);
   lang::Language language;
-  EXPECT_FALSE(lang::open("fr", language, dir.c_str()));
-  EXPECT_FALSE(lang::open("es", language, dir.c_str()));
+  EXPECT_TRUE(lang::open("fr", language, dir.c_str()));
+}
+
+TEST_F(DataFiles, AFileRewrittenInPlaceIsReadWholeOrRefused) {
+  // Emptied and written back through the same inode, as cp does, again and again while it is
+  // opened and searched: a mapping would end the process (SIGBUS) where the file shrank.
+  const std::string path = dir + "/de.lang";
+  std::ofstream(path, std::ios::binary) << good;
+  const pid_t parent = getpid(), writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    while (getppid() == parent) { // until killed, or the test's process is gone
+
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      for (std::size_t at = 0; fd >= 0 && at < good.size(); at += 4096)
+        if (write(fd, good.data() + at, std::min<std::size_t>(4096, good.size() - at)) < 0)
+          break;
+      close(fd);
+    }
+    _exit(0);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    lang::Languages languages;
+    if (!lang::open("de", languages.list[0], dir.c_str()))
+      continue; // a changing file fails its checks: English
+    languages.count = 1;
+    WordMatches matches;
+    EmojiSet meant{};
+    for (const char *word : {"herz", "daumen", "z"})
+      lang::matchWord(languages, word, matches, meant);
+    EXPECT_EQ(lang::name(languages, 0), "grinsendes Gesicht");
+    for (std::size_t k = 1; k < emojiCount; ++k)
+      lang::name(languages, k);
+    EXPECT_FALSE(lang::failedInUse(languages));
+    lang::close(languages.list[0]);
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
 }
 
 TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
@@ -254,7 +353,7 @@ TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
   lang::format::write32(data + lang::format::wordsEndAt, words + 4);
   fixChecksum(bad);
   lang::Languages languages;
-  ASSERT_TRUE(lang::fromMemory(data, bad.size(), languages.list[0]));
+  ASSERT_TRUE(lang::fromMemory(data, bad.size(), "de", languages.list[0]));
   languages.count = 1;
   WordMatches matches;
   EmojiSet meant{};
@@ -264,6 +363,28 @@ TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
   EXPECT_EQ(lang::name(languages, 0), "");
   EXPECT_FALSE(lang::failedInUse(languages)); // failed already: no longer read
   EXPECT_EQ(matches.begin, EmojiSet{});
+}
+
+TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {
+  // The start of the first emoji's name ("grinsendes Gesicht") replaced, the checksum made right.
+  const auto *data = reinterpret_cast<const unsigned char *>(good.data());
+  const std::size_t name =
+      lang::format::read32(data + lang::format::nameTextAt) +
+      lang::format::read32(data + lang::format::read32(data + lang::format::nameStartsAt));
+  for (const std::string bad : {"\x9b", "\xc2\x9b", "\xc2\x85", "\x1b", "\x7f", "\xff",
+                                "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82"}) {
+    std::string file = good;
+    file.replace(name, bad.size(), bad);
+    fixChecksum(file);
+    lang::Languages languages;
+    ASSERT_TRUE(lang::fromMemory(reinterpret_cast<const unsigned char *>(file.data()), file.size(),
+                                 "de", languages.list[0]));
+    languages.count = 1;
+    EXPECT_EQ(lang::name(languages, 0), "") << bad;
+    EXPECT_TRUE(lang::failedInUse(languages)) << bad;
+    // Failed as a whole: no other name, no word.
+    EXPECT_EQ(lang::name(languages, 1), "") << bad;
+  }
 }
 
 } // namespace
