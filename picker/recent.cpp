@@ -1,10 +1,12 @@
 #include "recent.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,13 @@ char data[fileRoom + 1];
 char path[4096];
 std::size_t folderSize = 0;
 
-// The folder's path into `path`, with room after it for a file's name; false with no home.
+// The folder's path into `path`; false with no home.
 bool findFolder() {
   const char *state = std::getenv("XDG_STATE_HOME"), *home = std::getenv("HOME");
   const bool fromState = state != nullptr && state[0] == '/';
   const std::string_view base = fromState ? state : home != nullptr && home[0] == '/' ? home : "";
   const std::string_view rest = fromState ? "/emoji" : "/.local/state/emoji";
-  if (base.empty() || base.size() + rest.size() + 32 > sizeof path)
+  if (base.empty() || base.size() + rest.size() >= sizeof path)
     return false;
   std::memcpy(path, base.data(), base.size());
   std::memcpy(path + base.size(), rest.data(), rest.size());
@@ -37,20 +39,31 @@ bool findFolder() {
   return true;
 }
 
-// The path of a file in the folder: "/name", after `prefix`.
-const char *fileIn(std::string_view prefix, std::string_view name) {
-  char *at = path + folderSize;
-  *at++ = '/';
-  std::memcpy(at, prefix.data(), prefix.size());
-  std::memcpy(at + prefix.size(), name.data(), name.size());
-  at[prefix.size() + name.size()] = '\0';
-  return path;
+// The folder, open, where it is the user's alone: -1 where it is missing or others may write to
+// it, who could put in it what the picker then reads or replaces. Made first where `make` is set.
+int openFolder(bool make) {
+  for (std::size_t i = 1; make && i <= folderSize; ++i)
+    if (i == folderSize || path[i] == '/') {
+      const char c = path[i];
+      path[i] = '\0';
+      mkdir(path, 0700);
+      path[i] = c;
+    }
+  const int folder = open(path, O_RDONLY | O_DIRECTORY);
+  struct stat about;
+  if (folder >= 0 && (fstat(folder, &about) != 0 || about.st_uid != geteuid() ||
+                      (about.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    close(folder);
+    return -1;
+  }
+  return folder;
 }
 
 // A regular file of at most fileRoom bytes, read into `data`; empty otherwise.
-std::string_view readFile(std::string_view name) {
-  // No O_CLOEXEC: nothing is executed, and musl's open adds a system call for it.
-  const int fd = open(fileIn("", name), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+std::string_view readFile(int folder, const char *name) {
+  // No O_CLOEXEC: nothing is executed after. O_NONBLOCK: a FIFO in its place is refused, not
+  // waited on.
+  const int fd = openat(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return {};
   struct stat about;
@@ -66,28 +79,35 @@ std::string_view readFile(std::string_view name) {
   return {data, size <= fileRoom ? size : 0};
 }
 
-// Writes the file whole under a name of this process, then renames it; the folder is made first.
-void writeFile(std::string_view name, std::string_view content) {
-  for (std::size_t i = 1; i <= folderSize; ++i)
-    if (i == folderSize || path[i] == '/') {
-      const char c = path[i];
-      path[i] = '\0';
-      mkdir(path, 0700);
-      path[i] = c;
-    }
-  char pid[24] = ".", *end = putDecimal(pid + 1, static_cast<std::size_t>(getpid()));
-  *end++ = '.';
-  static char temporary[sizeof path]; // off the stack, which may be 16 KiB (ulimit -s 16)
-  std::strcpy(temporary, fileIn({pid, static_cast<std::size_t>(end - pid)}, name));
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+// Names tried for a temporary file, one after another, where the one before exists.
+constexpr unsigned temporaryTries = 16;
+
+// Writes the file whole under a new name of this process's (".PID.N.name"), then renames it. The
+// new name is made with O_EXCL, so that nothing already there (a link to another file, one left by
+// an earlier process of this number) is written through.
+void writeFile(int folder, const char *name, std::string_view content) {
+  static char temporary[64]; // off the stack, which may be 16 KiB (ulimit -s 16)
+  int fd = -1;
+  for (unsigned n = 0; fd < 0 && n < temporaryTries; ++n) {
+    char *at = temporary;
+    *at++ = '.';
+    at = putDecimal(at, static_cast<std::size_t>(getpid()));
+    *at++ = '.';
+    at = putDecimal(at, n);
+    *at++ = '.';
+    std::strcpy(at, name);
+    fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST)
+      return;
+  }
   if (fd < 0)
     return;
   bool wrote = true;
   for (ssize_t put; wrote && !content.empty(); content.remove_prefix(static_cast<std::size_t>(put)))
     wrote = (put = write(fd, content.data(), content.size())) > 0;
   wrote = fsync(fd) == 0 && wrote;
-  if (close(fd) != 0 || !wrote || rename(temporary, fileIn("", name)) != 0)
-    unlink(temporary);
+  if (close(fd) != 0 || !wrote || renameat(folder, temporary, folder, name) != 0)
+    unlinkat(folder, temporary, 0);
 }
 
 // The catalogue's sequences by a hash of their bytes, for the recent lines: a look-up each,
@@ -132,8 +152,8 @@ std::uint16_t emojiOf(std::string_view line) {
   return noEmoji;
 }
 
-void readEmoji(Recent &recent) {
-  std::string_view text = readFile("recent");
+void readEmoji(int folder, Recent &recent) {
+  std::string_view text = readFile(folder, "recent");
   while (!text.empty() && recent.count < recentRoom) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -150,38 +170,54 @@ void readEmoji(Recent &recent) {
 
 Recent readRecent() {
   Recent recent;
-  if (!findFolder())
+  const int folder = findFolder() ? openFolder(false) : -1;
+  if (folder < 0)
     return recent;
-  readEmoji(recent);
-  const std::string_view tone = readFile("tone");
+  readEmoji(folder, recent);
+  const std::string_view tone = readFile(folder, "tone");
   if ((tone.size() == 1 || (tone.size() == 2 && tone[1] == '\n')) && tone[0] >= '0' &&
       tone[0] <= '5')
     recent.tone = static_cast<unsigned>(tone[0] - '0');
+  close(folder);
   return recent;
 }
 
 void saveRecent(const std::uint16_t *picked, std::size_t count, unsigned tone) {
-  if (!findFolder())
+  const int folder = findFolder() ? openFolder(true) : -1;
+  if (folder < 0)
     return;
-  Recent before;
-  readEmoji(before);
-  static char text[recentRoom * (lineRoom + 1)];
-  char *at = text;
-  std::size_t lines = 0;
-  const auto add = [&](std::uint16_t emoji) {
-    const std::string_view sequence = emojiSequence(emoji);
-    if (lines++ >= recentRoom || sequence.size() > lineRoom)
-      return;
-    std::memcpy(at, sequence.data(), sequence.size());
-    at += sequence.size();
-    *at++ = '\n';
-  };
-  for (std::size_t i = 0; i < count; ++i)
-    add(picked[i]);
-  for (std::size_t i = 0; i < before.count; ++i)
-    if (std::find(picked, picked + count, before.emoji[i]) == picked + count)
-      add(before.emoji[i]);
-  writeFile("recent", {text, static_cast<std::size_t>(at - text)});
-  const char digit[] = {static_cast<char>('0' + tone), '\n'};
-  writeFile("tone", {digit, 2});
+  // Held from the read to the last rename, so that a picker saving at the same time reads what
+  // this one wrote, and no pick is lost. Closing a descriptor lets its lock go.
+  const int lock =
+      openat(folder, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+  struct stat about;
+  bool locked = lock >= 0 && fstat(lock, &about) == 0 && S_ISREG(about.st_mode);
+  while (locked && flock(lock, LOCK_EX) != 0)
+    locked = errno == EINTR;
+  if (locked) {
+    Recent before;
+    readEmoji(folder, before);
+    static char text[recentRoom * (lineRoom + 1)];
+    char *at = text;
+    std::size_t lines = 0;
+    const auto add = [&](std::uint16_t emoji) {
+      const std::string_view sequence = emojiSequence(emoji);
+      if (lines++ >= recentRoom || sequence.size() > lineRoom)
+        return;
+      std::memcpy(at, sequence.data(), sequence.size());
+      at += sequence.size();
+      *at++ = '\n';
+    };
+    for (std::size_t i = 0; i < count; ++i)
+      add(picked[i]);
+    for (std::size_t i = 0; i < before.count; ++i)
+      if (std::find(picked, picked + count, before.emoji[i]) == picked + count)
+        add(before.emoji[i]);
+    writeFile(folder, "recent", {text, static_cast<std::size_t>(at - text)});
+    const char digit[] = {static_cast<char>('0' + tone), '\n'};
+    writeFile(folder, "tone", {digit, 2});
+  }
+  if (lock >= 0)
+    close(lock);
+  close(folder);
 }

@@ -8,9 +8,12 @@
 // without a tone, most recent first, each once, at most recentRoom lines; and `tone`, the tone of
 // the last pick, one digit 0 to 5. Both are untrusted: a file that is missing, unreadable, over
 // 64 KiB or not what it should be counts as no recents and no tone, and a line that is no emoji
-// is passed over. A file is written whole under another name in the same folder and then renamed,
-// so that a reader, or another picker writing at the same time, never sees part of it; where
-// that cannot be done, nothing changes.
+// is passed over. A folder that others may write to (not the user's own, or writable by its group
+// or by all) is not used: nothing is read from it or written to it. A file is written whole under
+// a new name in the same folder, made so that nothing already there is written through, and then
+// renamed, so that a reader never sees part of it; a saving picker holds a lock (flock on `lock`
+// in the folder) from its read to its last rename, so that pickers saving at the same time each
+// add their picks to what the other wrote. Where that cannot be done, nothing changes.
 inline constexpr std::size_t recentRoom = 64;
 
 struct Recent {

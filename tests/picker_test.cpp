@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -505,7 +509,9 @@ struct StateFolder {
     unsetenv("XDG_STATE_HOME");
   }
   void write(const std::string &name, const std::string &text) const {
-    std::filesystem::create_directories(folder);
+    // The user's alone, as the picker makes it, whatever the umask.
+    if (std::filesystem::create_directories(folder))
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::ofstream(folder / name, std::ios::binary) << text;
   }
   std::string read(const std::string &name) const {
@@ -529,8 +535,11 @@ TEST(PickerRecent, PicksComeFirstEachOnce) {
   EXPECT_EQ(state.read("tone"), "3\n");
   EXPECT_EQ(recentEmoji(), emoji({"❤️", "🎉", "👍"}));
   EXPECT_EQ(readRecent().tone, 3u);
-  // No file of this process's is left beside them.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(state.folder), {}), 2);
+  // No file of this process's is left beside them and the lock.
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(state.folder))
+    names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"lock", "recent", "tone"}));
   // At most 64 lines.
   for (std::uint16_t i = 0; i < 70; ++i)
     saveRecent(&i, 1, 0);
@@ -571,6 +580,81 @@ TEST(PickerRecent, DamagedFilesCountAsNone) {
   saveRecent(party.data(), 1, 2);
   if (geteuid() != 0) { // root writes anyway
     EXPECT_EQ(state.read("recent"), "👍\n");
+  }
+}
+
+TEST(PickerRecent, AFolderOthersMayWriteToIsNotUsed) {
+  const StateFolder state;
+  const auto party = emoji({"🎉"});
+  for (const auto mode :
+       {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+    state.write("recent", "👍\n");
+    std::filesystem::permissions(state.folder, std::filesystem::perms::owner_all | mode);
+    EXPECT_EQ(readRecent().count, 0u);
+    saveRecent(party.data(), 1, 2);
+    EXPECT_EQ(state.read("recent"), "👍\n");
+    EXPECT_FALSE(std::filesystem::exists(state.folder / "tone"));
+    std::filesystem::permissions(state.folder, std::filesystem::perms::owner_all);
+  }
+  if (geteuid() == 0) { // someone else's folder, which only root can make here
+    ASSERT_EQ(chown(state.folder.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(readRecent().count, 0u);
+    saveRecent(party.data(), 1, 2);
+    EXPECT_EQ(state.read("recent"), "👍\n");
+  }
+}
+
+TEST(PickerRecent, NothingInTheFolderIsWrittenThrough) {
+  // Links at the temporary names this process would try first, to a file outside the folder.
+  const StateFolder state;
+  const std::filesystem::path victim = state.root / "victim";
+  std::ofstream(victim) << "keep\n";
+  state.write("recent", "👍\n");
+  const std::string pid = std::to_string(getpid());
+  for (const char *name : {".0.recent", ".1.recent", ".0.tone"})
+    std::filesystem::create_hard_link(victim, state.folder / ("." + pid + name));
+  std::filesystem::create_symlink(victim, state.folder / ("." + pid + ".2.recent"));
+  std::filesystem::create_symlink(victim, state.folder / ("." + pid + ".1.tone"));
+  const auto party = emoji({"🎉"});
+  saveRecent(party.data(), 1, 2);
+  EXPECT_EQ(state.read("recent"), "🎉\n👍\n");
+  EXPECT_EQ(state.read("tone"), "2\n");
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(victim), 4u);
+}
+
+TEST(PickerRecent, PickersSavingAtOnceLoseNoPick) {
+  const StateFolder state;
+  const auto picks = emoji({"🎉", "👍", "❤️", "😀", "🔥", "✨", "🙏", "😂"});
+  for (int round = 0; round < 10; ++round) {
+    state.write("recent", "");
+    // Each child saves one pick as soon as the pipe closes, all at the same moment.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const std::uint16_t pick : picks) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        char byte;
+        while (read(go[0], &byte, 1) > 0) {
+        }
+        saveRecent(&pick, 1, 0);
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t child : children)
+      waitpid(child, nullptr, 0);
+    auto saved = recentEmoji();
+    std::sort(saved.begin(), saved.end());
+    auto all = picks;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(saved, all) << "round " << round;
   }
 }
 

@@ -377,7 +377,7 @@ class Picker(unittest.TestCase):
         other.keys("Enter")
         self.assertEqual(other.result(), ("🚀\n", 0))
         self.assertEqual(pane.recent(), "🚀\n🎉\n")
-        self.assertEqual(sorted(os.listdir(pane.state)), ["recent", "tone"])
+        self.assertEqual(sorted(os.listdir(pane.state)), ["lock", "recent", "tone"])
         # Damaged, oversized, or in a folder that cannot be written: the pick is the same.
         for damage in ("corrupt", "oversized", "read-only"):
             with self.subTest(damage=damage):
