@@ -329,8 +329,9 @@ class Languages(unittest.TestCase):
     def run_copy(self, argv, env, exe=None):
         exe = exe or self.exe
         line = EMULATOR + ["-0", argv[0], exe] + argv[1:] if EMULATOR else argv
+        # A run that waits on a file where it should refuse it fails here rather than hanging.
         p = subprocess.run(line, executable=None if EMULATOR else exe, env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         return p.returncode, p.stdout, p.stderr
 
     def test_found_beside_bin_also_through_a_link(self):
@@ -355,6 +356,7 @@ class Languages(unittest.TestCase):
             "oversized": self.good + bytes(5 << 20),
             "one bit changed": bytes(flipped),
             "another format": b"EMOJILNG" + bytes(size - 8),
+            "another language's": open(os.path.join(os.path.dirname(EMOJI), "share", "emoji", "fr.lang"), "rb").read(),
         }
         for name, data in damaged.items():
             with self.subTest(file=name):
@@ -362,9 +364,14 @@ class Languages(unittest.TestCase):
                 self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
                 self.assertEqual(self.run_copy(["emoji", "-search", "herz", "-lang=de"], {}),
                                  (2, b"", b"emoji: -lang=de: no language data for de\n"))
-        os.remove(os.path.join(self.data, "de.lang"))
-        os.mkdir(os.path.join(self.data, "de.lang"))
-        self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
+        # Not a regular file: a folder, or a FIFO, which a plain open would wait on for ever.
+        path = os.path.join(self.data, "de.lang")
+        os.remove(path)
+        for make, remove in ((os.mkdir, os.rmdir), (os.mkfifo, os.remove)):
+            with self.subTest(file=make.__name__):
+                make(path)
+                self.assertEqual(self.run_copy(["emoji", "-search", "herz"], {"LANG": "de_DE.UTF-8"}), english)
+                remove(path)
 
 
 class Threads(unittest.TestCase):
