@@ -40,6 +40,11 @@ std::size_t characterSize(std::string_view text) {
 
 bool printable(std::string_view text) {
   while (!text.empty()) {
+    // Most names are mostly printable ASCII.
+    if (text[0] >= 0x20 && text[0] < 0x7F) {
+      text.remove_prefix(1);
+      continue;
+    }
     const std::size_t size = characterSize(text);
     if (size == 0 || control(text))
       return false;
