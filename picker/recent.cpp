@@ -86,7 +86,7 @@ constexpr unsigned temporaryTries = 16;
 // new name is made with O_EXCL, so that nothing already there (a link to another file, one left by
 // an earlier process of this number) is written through.
 void writeFile(int folder, const char *name, std::string_view content) {
-  static char temporary[64]; // off the stack, which may be 16 KiB (ulimit -s 16)
+  char temporary[64]; // a dot, a process number, a try and a name
   int fd = -1;
   for (unsigned n = 0; fd < 0 && n < temporaryTries; ++n) {
     char *at = temporary;

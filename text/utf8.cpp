@@ -4,6 +4,7 @@
 
 namespace {
 
+// Whether the well-formed character that starts `character` is a C0 control, DEL or a C1 control.
 bool control(std::string_view character) {
   const auto lead = static_cast<unsigned char>(character[0]);
   return lead < 0x20 || lead == 0x7F ||
