@@ -10,50 +10,49 @@
 // The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself.
 // Arguments are added one at a time, so that any number of them takes the same memory.
 //
-// An argument that, with every U+FE0F and skin tone modifier dropped, is an emoji's sequence
-// without U+FE0F (an emoji query) matches that emoji alone. An argument that is a whole emoticon
-// (":)", ":'(", "<3", "XD", ...: emojilib's, emojibase-data's and the project's own), ASCII case
-// aside and with a nose ("-", as in ":-)") dropped, matches its emoji and the emoji of the key it
-// names, and is not cut into words. Any other argument is cut into words at ASCII white space and
-// punctuation, at every Unicode space (U+00A0 too) and at the punctuation of U+2010..U+2027, and
-// each word is folded (fold.h: case, accents, ligatures). A word matches an emoji when it begins
-// one of the emoji's words, or equals one through an English inflection (plural -s, -es, -ies, -ed,
-// -ing: "smiles", "cried" and "praying" are "smile", "cry" and "pray"), where one of the two has
-// such an ending and their final e agrees ("pin" is not "pine", nor "cute" "cutting"). An emoji's
-// words are those of its key names, its Unicode name (a hyphened word of it also as one, joined:
-// "starstruck", "jackolantern"), its keywords (emojilib's, then CLDR's English ones by way of
-// emojibase-data) and, lowest, its group and subgroup, and the words that every
-// emoji has alike: "emoji", "emojis", the little words "of", "the", "with", "and", "for", "to",
-// "is", "my", "me", "im", "you", "u" and the words that only stress, "so", "very", "really",
-// "super", "too", "much" ("fire emoji", "flag of japan", "so happy", "love u"), which no
-// source's keyword "emoji" sets apart. Where that matches nothing, each word of four or more
-// letters that begins no word matches the words at one edit from it (a letter inserted, dropped,
-// changed, or two neighbours swapped): "suprised", "smiel". An argument that gives no word matches
-// nothing.
+// What an argument matches:
+//   - an emoji's sequence, every U+FE0F and skin tone modifier aside (an emoji query): that emoji;
+//   - a whole emoticon (":)", ":'(", "<3", "XD", ...: emojilib's, emojibase-data's and the
+//     project's own), ASCII case aside and with a nose ("-", as in ":-)") dropped: its emoji and
+//     the emoji of the key it names;
+//   - anything else is cut into words (words.h) and each word folded (fold.h: case, accents,
+//     ligatures). A word matches an emoji when it begins one of the emoji's words, or equals one
+//     through an English inflection (plural -s, -es, -ies, -ed, -ing: "smiles", "cried",
+//     "praying"), where one of the two has such an ending and their final e agrees ("pin" is not
+//     "pine", nor "cute" "cutting"). Where that matches nothing, a word of four letters or more
+//     matches the words at one edit from it (a letter inserted, dropped, changed, or two
+//     neighbours swapped): "suprised", "smiel". An argument that gives no word matches nothing.
+// An emoji's words: those of its key names, of its Unicode name (a hyphened word also joined:
+// "starstruck", "jackolantern"), of its keywords (emojilib's, then CLDR's English ones by way of
+// emojibase-data) and, lowest, of its group and subgroup; and the words that every emoji has
+// alike, which no source's keyword "emoji" sets apart: "emoji", "emojis", the little words "of",
+// "the", "with", "and", "for", "to", "is", "my", "me", "im", "you", "u", and those that only
+// stress, "so", "very", "really", "super", "too", "much" ("fire emoji", "so happy", "love u").
 //
-// The results are the emoji that every argument matches, every emoji when there is none (then in
-// Unicode's order), in tiers:
-//   1. the emoji of emoji queries and emoticons;
-//   2. the emoji of the key named by the arguments joined with "_", after one leading and one
-//      trailing colon are dropped and ASCII letters lowercased (and those that moreWords means);
-//   3. emoji in which every word equals a word of the emoji (or one through an inflection);
-//   4. the rest: emoji that a word only begins, or matches by a group or subgroup name only.
-// Within a tier, the emoji come by a cost, lowest first, then in Unicode's order. The cost sums,
-// over the words, how closely the emoji has the word: as its whole Unicode name (for a flag, the
-// place's; for a face named "X face", X), a whole key name or one of the project's own keywords
-// (search/extra-words.txt; a word of one of its phrases, as "valentines day", costs 6, the phrase
-// typed as one word, "valentinesday", 0) 0; as a word
-// of a Unicode name of up to three words, or as emojilib's first keyword (of those not a word of
-// its name) where CLDR gives it too, 3; as that first keyword alone, a word of a key name of up to
-// three words (the table's names are often old aliases, as :cold_sweat:) or a keyword that both
-// emojilib and CLDR give 4; as a word of a longer name or a keyword of one source only 6; of a
-// group or subgroup name 9; as the beginning of a word 11. Words that together are the emoji's
-// whole Unicode name cost 0. A word matched through an inflection adds 1 for a plural, 3 for
-// another ending (a verb's form often means a thing of its own: "party" gives 🎉, then 🥳
-// "partying face"). To that the cost adds how new the emoji is: 1 for an Emoji version above 5.0, 1
-// more above 13.1, 1 for a person joined to more (👨‍✈️
-// after ✈️ for "plane") and 1 more for two persons or more. So a key's emoji comes first, and
-// the emoji that are the word's common meaning right after it ("stars": 🌠 :stars:, then ⭐).
+// The results: the emoji that every argument matches (every emoji, in Unicode's order, when there
+// is none), by tier, then by cost, lowest first, then in Unicode's order.
+//   tier 1   the emoji of emoji queries and emoticons
+//        2   the emoji of the key that the arguments name, joined with "_" (a leading and a
+//            trailing colon dropped, ASCII letters lowercased), and those moreWords means so
+//        3   those that have every word whole, or through an inflection
+//        4   the rest: a word only begins one of their words, or is of their group's name
+//   cost     summed over the words, how the emoji has each (search/rank.cpp names each cost):
+//        0   as its whole Unicode name (a flag's place; X, of "X face"), a whole key name, or a
+//            project keyword (search/extra-words.txt; a phrase of it typed as one: "valentinesday")
+//        3   a word of a Unicode name of up to three words; emojilib's first keyword (not a word
+//            of its name) where CLDR gives it too
+//        4   that keyword alone; a word of a key name of up to three words (often an old alias,
+//            as :cold_sweat:); a keyword that emojilib and CLDR both give
+//        6   a word of a longer name; a keyword of one source; a word of a project phrase
+//        9   a word of its group's or subgroup's name
+//       11   the beginning of one of its words
+//   +1, +3   through a plural; through another ending (a verb's form is often a thing of its own:
+//            "party" gives 🎉, then 🥳 "partying face")
+//        0   for all the words, where together they are its whole Unicode name
+//   +1 each  for newness: an Emoji version above 5.0, above 13.1; a person joined to more
+//            (👨‍✈️ after ✈️ for "plane"); two persons or more
+// So a key's emoji comes first, and the emoji that are the word's common meaning right after it
+// ("stars": 🌠 :stars:, then ⭐).
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;

@@ -1,4 +1,4 @@
-// The search's folding of letters, its rules, and its score on the evaluation set.
+// The search's folding of letters, its stemming, its rules, and its score on the evaluation set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "catalogue/catalogue.h"
 #include "reference.h"
+#include "search/english.h"
 #include "search/fold.h"
 #include "search/search.h"
 
@@ -97,6 +98,34 @@ TEST(Fold, EveryCodePointFoldsAsTheTableSays) {
   }
   EXPECT_GT(rows, 300u);
   unchanged(0x110000);
+}
+
+// The index's words were stemmed by the generator's Python, a search's are by the C++: on every
+// word of the index the two agree.
+TEST(English, StemsEveryIndexedWordAsTheGeneratorDoes) {
+  const std::string command =
+      "python3 '" SEARCH_DIR "/../tests/generator-stems.py' '" SEARCH_DIR "'";
+  FILE *pairs = popen(command.c_str(), "r");
+  ASSERT_NE(pairs, nullptr);
+  std::size_t words = 0;
+  std::string differ;
+  char line[256];
+  while (std::fgets(line, sizeof line, pairs) != nullptr) {
+    std::string_view row(line);
+    const std::size_t tab = row.find('\t');
+    ASSERT_TRUE(tab != std::string_view::npos && row.ends_with('\n')) << line;
+    const std::string_view word = row.substr(0, tab);
+    const std::string_view expected = row.substr(tab + 1, row.size() - tab - 2);
+    char out[maxWordSize];
+    english::Ending ending;
+    ASSERT_LE(word.size(), maxWordSize) << word;
+    if (std::string_view(out, english::stem(word, out, ending)) != expected)
+      differ.append(" ").append(word);
+    ++words;
+  }
+  EXPECT_EQ(pclose(pairs), 0);
+  EXPECT_GT(words, 5000u);
+  EXPECT_EQ(differ, "") << "C++ and Python stem these apart";
 }
 
 std::vector<std::uint16_t> searched(const std::vector<std::string> &arguments) {
