@@ -3,9 +3,9 @@
 # Sets:
 #   EMOJI_SOURCE_DATE_EPOCH  the time that every generated date and timestamp is (the manual's
 #                            date, the package's file times): SOURCE_DATE_EPOCH when the caller sets
-#                            it, as Debian's package tools do; else the time of the last commit;
-#                            else (an export, or a clone where git is missing or cannot read it)
-#                            the time of the newest release in CHANGELOG.md
+#                            it, as Debian's package tools do; else the time of the newest release
+#                            in CHANGELOG.md. Never git's: a clone and an export of one commit, with
+#                            git installed or not, must give the same bytes.
 #   EMOJI_SOURCE_DATE        that time as a date, YYYY-MM-DD in UTC
 #   EMOJI_REPRODUCIBLE_FLAGS compile options that keep the source and build directories out of the
 #                            objects
@@ -14,29 +14,6 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(EMOJI_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   set(_emoji_epoch_from "SOURCE_DATE_EPOCH")
 else()
-  if(EXISTS ${CMAKE_SOURCE_DIR}/.git)
-    find_package(Git QUIET)
-  endif()
-  if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-                    OUTPUT_VARIABLE EMOJI_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE _emoji_git_status ERROR_VARIABLE _emoji_git_error)
-    if(_emoji_git_status EQUAL 0)
-      set(_emoji_epoch_from "the last commit")
-      # A new commit or checkout changes the date: configure again then.
-      execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} rev-parse --absolute-git-dir
-                      OUTPUT_VARIABLE _emoji_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-      if(EXISTS ${_emoji_git_dir}/logs/HEAD)
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_emoji_git_dir}/logs/HEAD)
-      endif()
-    else()
-      # A copy owned by someone else, say: git refuses it ("dubious ownership").
-      string(STRIP "${_emoji_git_error}" _emoji_git_error)
-      message(STATUS "git cannot read the last commit: ${_emoji_git_error}")
-    endif()
-  endif()
-endif()
-if(NOT _emoji_epoch_from)
   # Headings read "## 1.2.0 - 2026-12-22 10:00 UTC", the newest first.
   file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md _emoji_release LIMIT_COUNT 1
        REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - [0-9-]+ [0-9:]+ UTC$")
