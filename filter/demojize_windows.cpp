@@ -126,16 +126,18 @@ struct Span {
 constexpr Span symbols = {0x2000, 0x2FFF}, pictographic = {0x1F000, 0x1FFFF},
                regionals = {0x1F1C0, 0x1F1FF}, selectorAfter = {selector, selector};
 
-// The code points as UTF-8 in a word, the first byte lowest.
-constexpr std::uint64_t wordOf(std::initializer_list<char32_t> points) {
-  char bytes[8] = {};
-  std::size_t size = 0;
-  for (const char32_t c : points)
-    size += utf8::encode(c, bytes + size);
+// The code point as UTF-8 in a word, the first byte lowest, and its size.
+struct Encoded {
+  std::uint64_t word;
+  std::size_t size;
+};
+constexpr Encoded encoded(char32_t c) {
+  char bytes[4] = {};
+  const std::size_t size = utf8::encode(c, bytes);
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < 8; ++i)
+  for (std::size_t i = 0; i < size; ++i)
     word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << 8 * i;
-  return word;
+  return {word, size};
 }
 
 // Not a constant expression: a shape that cannot be made stops the build.
@@ -154,13 +156,12 @@ constexpr Shaped shapeOf(std::initializer_list<Span> spans, std::size_t table, s
   std::size_t size = 0, points = 1;
   std::uint64_t first = 0, last = 0;
   for (const Span span : spans) {
-    char bytes[4];
-    const std::size_t n = utf8::encode(span.first, bytes);
-    if (utf8::encode(span.last, bytes) != n || size + n > 8)
+    const Encoded low = encoded(span.first), high = encoded(span.last);
+    if (low.size != high.size || size + low.size > 8)
       noSuchShape();
-    first |= wordOf({span.first}) << 8 * size;
-    last |= wordOf({span.last}) << 8 * size;
-    size += n;
+    first |= low.word << 8 * size;
+    last |= high.word << 8 * size;
+    size += low.size;
     points *= span.last - span.first + 1;
   }
   ShortShape shape = {0, 0, static_cast<std::uint16_t>(table), 0, 0, must, need};
@@ -203,6 +204,7 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
   if constexpr (quickClusters) {
     if (tablesBuilt)
       return;
+    // Every pair of regional indicators is a flag.
     for (char32_t first = 0x1F1E6; first <= 0x1F1FF; ++first)
       for (char32_t second = 0x1F1E6; second <= 0x1F1FF; ++second)
         shortKeys[flags + (first & 0x3F) * 64 + (second & 0x3F)] |= flag;
@@ -233,19 +235,18 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
           c += 3;
         else
           v[n++] = static_cast<unsigned char>(*c++);
-      const bool pair = n == flagPair.size;
-      const Shaped &shaped = n == loneSymbol.size       ? loneSymbol
-                             : n == lonePictograph.size ? lonePictograph
-                                                        : flagPair;
-      const ShortShape &shape = shaped.shape;
+      const Shaped *shaped = n == loneSymbol.size       ? &loneSymbol
+                             : n == lonePictograph.size ? &lonePictograph
+                             : n == flagPair.size       ? &flagPair
+                                                        : nullptr;
       std::uint64_t word;
       std::memcpy(&word, v, 8);
-      if ((n != loneSymbol.size && n != lonePictograph.size && !pair) ||
-          (word & shape.mask) != shape.bits)
+      if (!shaped || (word & shaped->shape.mask) != shaped->shape.bits)
         continue;
-      const std::size_t at = slotOf(shape, word);
+      const std::size_t at = slotOf(shaped->shape, word);
       // A lone code point's slot is its low 12 bits.
-      const bool shown = !pair && hasEmojiPresentation(shaped.first + (at - shape.table));
+      const bool shown =
+          shaped != &flagPair && hasEmojiPresentation(shaped->first + (at - shaped->shape.table));
       std::uint32_t &entry = shortKeys[at];
       if ((entry & keyed) == 0)
         entry |= keyBits | keyed | (shown ? shownAlone : 0);
