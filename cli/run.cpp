@@ -85,6 +85,8 @@ template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
                              const Input &in, Output &out) {
   State state;
+  // Before any thread: they only read the filter's tables.
+  prepare(state);
   // -emojize writes in the tone where its state takes one.
   if constexpr (requires { state.tone; })
     state.tone = static_cast<decltype(state.tone)>(tone);

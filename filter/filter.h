@@ -69,3 +69,8 @@ struct Demojizer {
 };
 void feed(Demojizer &state, std::string_view input, Sink &out);
 void finish(Demojizer &state, Sink &out);
+
+// Builds what a filter reads besides its state, once, where it has such tables: the first feed does
+// it where no call has, but a run that converts on several threads calls it before they start.
+void prepare(const Demojizer &state);
+inline void prepare(const Emojizer &) {}

@@ -13,6 +13,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from home import private_home
@@ -22,6 +23,8 @@ EMOJI = BASH = ZSH_DIR = FISH = None
 HOME = tempfile.TemporaryDirectory()
 HERE = os.path.dirname(os.path.abspath(__file__))
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+# How long a terminal may take to show what was typed, on a machine as loaded as CI's may be.
+SCREEN_TIMEOUT = 60
 
 
 def starting(prefix, extra=()):
@@ -127,27 +130,40 @@ class Completion(unittest.TestCase):
         out = shell(["fish", "--no-config", "-c", "%s; complete -C 'emoji smile'" % source])
         self.assertIn("smile\t\U0001F604", out.splitlines())
 
-    def tmux(self, command, keys, setup=(), until=lambda screen: False):
-        """Types keys into command running in a tmux pane; returns the screen's lines once until()
-        holds for them, or after 20 seconds. The pane keeps what is typed in order, so only reading
-        the screen has to wait."""
-        import time
+    def tmux(self, command, setup, steps):
+        """Runs command in a tmux pane; once its prompt shows, types each setup line and waits for
+        it to have run, then each step's keys, waiting for the screen to show what the step says
+        before the next. Returns the screen's lines once the last step's wait holds. Nothing is typed
+        before the shell has drawn what came before it, however loaded the machine: zsh leaves out
+        a completion's listing when keys are already waiting."""
         Completion.panes = getattr(Completion, "panes", 0) + 1
         session = "emoji-completion-%d-%d" % (os.getpid(), Completion.panes)
         tmux = ["tmux", "-L", session]
+
+        def wait(until, what):
+            deadline = time.monotonic() + SCREEN_TIMEOUT
+            while True:
+                screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session], check=True,
+                                        capture_output=True, text=True).stdout.splitlines()
+                if until(screen):
+                    return screen
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s: no %s after %d s: %s" % (command, what, SCREEN_TIMEOUT, screen))
+                time.sleep(0.1)
+
         # The screen shows emoji only in a UTF-8 locale, whatever the caller's is.
         subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "100", "-y", "20", command],
                        check=True, env=environment(LC_ALL="C.UTF-8"))
         try:
-            for step in [*setup, *keys]:
-                time.sleep(0.5)
-                subprocess.run(tmux + ["send-keys", "-t", session, *step], check=True)
-            for _ in range(100):
-                time.sleep(0.2)
-                screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session], check=True,
-                                        capture_output=True, text=True).stdout.splitlines()
-                if until(screen):
-                    break
+            screen = wait(lambda screen: any(l.strip() for l in screen), "prompt")
+            for i, line in enumerate(setup):
+                # The quotes keep the typed line from showing what the command prints.
+                done = "set''up-%d" % i
+                subprocess.run(tmux + ["send-keys", "-t", session, "%s; echo %s" % (line, done), "Enter"], check=True)
+                screen = wait(lambda screen: done.replace("''", "") in (l.strip() for l in screen), "setup")
+            for keys, until in steps:
+                subprocess.run(tmux + ["send-keys", "-t", session, *keys], check=True)
+                screen = wait(until, "screen after %s" % keys)
         finally:
             subprocess.run(tmux + ["kill-server"], capture_output=True)
         return screen
@@ -156,23 +172,24 @@ class Completion(unittest.TestCase):
         # What readline, zle and fish's reader make of the replies: the key, its colon, then the
         # space that ends a completed word (fish adds none after a colon, as for any completion).
         shells = {
-            "bash --norc --noprofile": [["source %s" % shlex.quote(BASH), "Enter"]],
-            "bash --norc --noprofile -i": [["source %s; source %s" % (BASH_COMPLETION, shlex.quote(BASH)), "Enter"]],
-            "zsh -f": [["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR), "Enter"]],
-            "fish --no-config": [["source %s" % shlex.quote(FISH), "Enter"]],
+            "bash --norc --noprofile": ["source %s" % shlex.quote(BASH)],
+            "bash --norc --noprofile -i": ["source %s; source %s" % (BASH_COMPLETION, shlex.quote(BASH))],
+            "zsh -f": ["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR)],
+            "fish --no-config": ["source %s" % shlex.quote(FISH)],
         }
+        completed = lambda screen: any("emoji :tad" in l and not l.endswith("emoji :tad") for l in screen)
         for command, setup in shells.items():
             with self.subTest(shell=command):
-                screen = self.tmux(command, [["emoji :tad", "Tab"], ["X"]], setup,
-                                   until=lambda screen: any(l.endswith("X") for l in screen))
+                screen = self.tmux(command, setup, [(["emoji :tad", "Tab"], completed),
+                                                    (["X"], lambda screen: any(l.endswith("X") for l in screen))])
                 typed = [l for l in screen if "emoji :tad" in l]
                 self.assertTrue(typed, screen)
                 self.assertTrue(typed[-1].endswith(":tada:X" if "fish" in command else ":tada: X"), screen)
 
     def test_zsh_menu_shows_each_emoji(self):
-        setup = [["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR), "Enter"]]
-        screen = self.tmux("zsh -f", [["emoji smiley", "Tab"], ["Tab"]], setup,
-                           until=lambda screen: any(" -- " in l for l in screen))
+        setup = ["fpath=(%s $fpath); autoload -Uz compinit; compinit -u -D" % shlex.quote(ZSH_DIR)]
+        listed = lambda screen: any(" -- " in l for l in screen)
+        screen = self.tmux("zsh -f", setup, [(["emoji smiley", "Tab"], listed), (["Tab"], listed)])
         self.assertIn("smiley -- \U0001F603", [l.strip() for l in screen])
 
 

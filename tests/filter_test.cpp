@@ -390,7 +390,9 @@ template <class Filter> std::string fromFile(int file, const char *threads) {
   std::string written;
   const Drain drain{gather, &written};
   Output out{&drain};
-  EXPECT_TRUE(convertInPieces(Filter{}, file, threads, out));
+  const Filter initial{};
+  prepare(initial);
+  EXPECT_TRUE(convertInPieces(initial, file, threads, out));
   std::string rest;
   char block[4096];
   for (ssize_t got; (got = read(file, block, sizeof block)) > 0;)
