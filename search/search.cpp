@@ -768,15 +768,14 @@ std::size_t matchedParts(const Search &search, std::string_view text, Span *out,
   std::size_t count = 0;
   if (search.saidCount == 0)
     return 0;
-  const auto separator = [&](std::size_t i) { return separatorIn(text, i); };
   for (std::size_t at = 0, skip; at < text.size() && count < room;) {
-    if ((skip = separator(at)) != 0) {
+    if ((skip = separatorIn(text, at)) != 0) {
       at += skip;
       continue;
     }
     std::size_t end = at;
     bool ascii = true;
-    for (; end < text.size() && separator(end) == 0; ++end)
+    for (; end < text.size() && separatorIn(text, end) == 0; ++end)
       ascii = ascii && static_cast<unsigned char>(text[end]) < 0x80;
     const std::string_view raw(text.data() + at, end - at);
     at = end;
