@@ -591,11 +591,16 @@ TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
 TEST(PickerView, EveryRowFitsItsRoomAndItsWidth) {
   static char frame[frameRoom];
   const std::size_t emptyFrame = drawFrame(withQuery(""), 0, 200, 2, "\x1b[H", frame);
+  // Words that begin nearly every word, so that nearly every word is highlighted.
+  Search search;
+  addArgument(search, "a b c d e f g h i l m p r s t w");
   for (std::uint16_t emoji = 0; emoji < emojiCount; ++emoji) {
     SCOPED_TRACE(emoji);
     Model model = withQuery("", {emoji});
     model.tone = 5;
+    model.search = &search;
     ASSERT_LE(drawFrame(model, 1, 200, 2, "\x1b[H", frame) - emptyFrame, rowRoom + 200);
+    model.search = nullptr;
     // Narrow: the text from its column (7, or after a wide emoji) takes at most the columns left.
     const std::string text = drawn(model, 24, 2);
     std::string row = text.substr(text.find('|') + 1);
