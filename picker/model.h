@@ -72,17 +72,16 @@ void found(Model &model, const std::uint16_t *rows, const std::uint8_t *tones, s
 // shows. Text goes into the query at the cursor when it fits whole; Backspace takes off the code
 // point before the cursor and Delete the one after it, Ctrl-U all before the cursor. As readline
 // does, Ctrl-W deletes back to white space (and the spaces before the cursor), Alt-Backspace back
-// to the start of a word (a run of what the search keeps in its words: letters, digits, any
-// character of several bytes), Alt-D to the end of the word at or after the cursor, and Alt-B and
-// Alt-F move to a word's start and end; Left, Right, Home and End move the cursor. Within a
-// bracketed paste, a line's end or a tab is a space (none after a space), and no other key does
-// anything but Esc, Ctrl-C and Ctrl-G. Up and Down move the selection a row, passing over headers,
-// and never past either end. Page Down moves it to the last row shown, and from there by a page;
-// Page Up likewise to the first row shown. A group starts after a header, or in a list without
-// headers where the emoji's group changes: Ctrl-Down moves to the next group's start, Ctrl-Up to
-// this group's, or from there to the previous one's. Tab marks the selected row's emoji in the
-// row's tones, or unmarks it, and moves down; Shift-Tab moves up. Ctrl-T turns to the next tone,
-// after dark none.
+// to the start of a word (cut as the search cuts words: search/words.h), Alt-D to the end of the
+// word at or after the cursor, and Alt-B and Alt-F move to a word's start and end; Left, Right,
+// Home and End move the cursor. Within a bracketed paste, a line's end or a tab is a space (none
+// after a space), and no other key does anything but Esc, Ctrl-C and Ctrl-G. Up and Down move the
+// selection a row, passing over headers, and never past either end. Page Down moves it to the last
+// row shown, and from there by a page; Page Up likewise to the first row shown. A group starts
+// after a header, or in a list without headers where the emoji's group changes: Ctrl-Down moves to
+// the next group's start, Ctrl-Up to this group's, or from there to the previous one's. Tab marks
+// the selected row's emoji in the row's tones, or unmarks it, and moves down; Shift-Tab moves up.
+// Ctrl-T turns to the next tone, after dark none. Enter picks where there is a result or a mark.
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page);
 
 // A click on row `row` of the list (0 the first shown): it selects that row, or on the selected
