@@ -230,10 +230,11 @@ Step loop() {
         search();
         edited = false;
       }
+      // Within a paste, what looks like a report is text the model passes over.
       Step step = Step::stay;
-      if (d.key == Key::mouse)
+      if (d.key == Key::mouse && !model.pasting)
         step = mouse(bytes);
-      else if (d.key == Key::cursorAt)
+      else if (d.key == Key::cursorAt && !model.pasting)
         reported(parameters(bytes));
       else
         step = apply(model, d.key, bytes, page());

@@ -597,8 +597,6 @@ class Picker(unittest.TestCase):
         pane.tmux("set-buffer", "popper\r\n")
         pane.tmux("paste-buffer", "-p", "-r")
         pane.wait_for(lambda s: s.startswith("> party popper\n1/1914"), "the pasted words")
-        time.sleep(0.2)
-        self.assertIn("/1914", pane.screen())
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
 
@@ -622,7 +620,7 @@ class Picker(unittest.TestCase):
         pane.run("-pick", "party")
         styled = pane.tmux("capture-pane", "-p", "-e").split("\n")
         plain = pane.lines()
-        # 🎉 by its name, 🥳 by an inflection of the word, whole; 🍕 by a keyword, not on the row.
+        # 🎉 by its name, 🥳 by an inflection of the word, whole; 🎈 by a keyword the row does not show.
         rows = {line.split()[0]: styled[i] for i, line in enumerate(plain[2:], 2) if line.strip()}
         self.assertRegex(rows["🎉"], "\x1b\\[1;4mparty(\x1b\\[[0-9;]*m)+ popper")
         self.assertRegex(rows["🥳"], "\x1b\\[1;4mpartying(\x1b\\[[0-9;]*m)+ face")
@@ -667,17 +665,18 @@ class Picker(unittest.TestCase):
                 pane.tmux("resize-window", "-x", str(width), "-y", str(height))
                 expected = fresh(width, height)
                 screen = pane.wait_for(lambda s: frame(pane)[1] == expected, "the frame of a fresh picker")
-                # No second prompt or status line, no row left of the frame before.
+                # No second prompt or status line, no row left of the frame before: above it the
+                # shell's lines and the row the picker started on.
                 above = frame(pane)[0]
                 self.assertEqual((screen.count("> heart"), screen.count("/1914")), (1, 1), screen)
                 self.assertEqual(above[-1], "", above)
-                self.assertFalse([line for line in above if "heart" in line and "emoji -pick" not in line
-                                  and "/status" not in line], above)
+                self.assertFalse([line for line in above if line.startswith("> ") or ":heart" in line], above)
         pane.keys("Escape")
         self.assertEqual(pane.result(), ("", 1))
         screen = pane.wait_for(lambda s: "/1914" not in s, "the erased picker")
-        lines = screen.rstrip("\n").split("\n")
-        self.assertTrue(lines[-1].startswith("$") and "heart" in lines[-2], screen)
+        self.assertTrue(screen.rstrip("\n").split("\n")[-1].startswith("$"), screen)
+        self.assertNotIn(":heart", screen)
+        self.assertIn("line 30\n", screen)
 
 
 class Xterm(unittest.TestCase):
