@@ -19,10 +19,11 @@ struct PickOptions {
 // input and output stay free for the data: on the alternate screen, or inline in the rows below
 // the cursor. The screen shows the search's results for the query, one emoji a row, with one row
 // selected; with an empty query the recent picks (recent.h), then every emoji by group. Enter
-// writes the marked emoji in the order marked, or else the selected one, in the current tone, as
-// one line to `out`, records the pick and its tone, and gives 0 (with `copy`, the line's emoji
-// also go to the clipboard). Esc, Ctrl-C, Ctrl-G and Enter on an empty result give 1 with nothing
-// written. A signal whose default action ends the process ends it so, and Ctrl-Z and SIGTSTP stop
+// writes the marked emoji in the order marked, whatever the query finds then, or else the selected
+// one, each in its tones, as one line to `out`, records the pick and its tone, and gives 0 (with
+// `copy`, the line's emoji also go to the clipboard). Esc, Ctrl-C, Ctrl-G and Enter on an empty
+// result with no mark give 1 with nothing written. Inline, after a resize, the rows are found again
+// where the terminal says the cursor is. A signal whose default action ends the process ends it so, and Ctrl-Z and SIGTSTP stop
 // it, once the terminal is restored; when it continues, the picker takes the terminal again.
 // Without a terminal it writes "emoji: -pick needs a terminal" to `err` and gives 2. The terminal
 // is restored on every way out.

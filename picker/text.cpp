@@ -34,7 +34,7 @@ char32_t decode(std::string_view text, std::size_t &size) {
 std::size_t columns(char32_t c) {
   if (c < wideRanges[0] >> 11)
     return 1;
-  if (c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f))
+  if (c == 0x200d || c == 0x20e3 || (c >= 0xfe00 && c <= 0xfe0f) || (c >= 0xe0020 && c <= 0xe007f))
     return 0;
   const std::uint32_t *after = std::upper_bound(std::begin(wideRanges), std::end(wideRanges),
                                                 static_cast<std::uint32_t>(c) << 11 | 0x7ff);

@@ -1,5 +1,7 @@
 #include "query.h"
 
+#include <algorithm>
+
 #include "bytes.h"
 #include "fold.h"
 #include "index.h"
@@ -100,14 +102,24 @@ void addWord(Search &search, std::string_view raw) {
     search.moreWords(search.moreContext, raw, more, search.meant);
     noteLanguages(match, more);
   }
+  bool typo = false;
   if (size <= maxWordSize && isEmpty(match.any)) {
     // A typo, when nothing begins with the word.
     const std::string_view folded(word, size);
     std::size_t letters = 0;
     for (char c : folded)
       letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (letters >= minTypoLetters)
+    typo = letters >= minTypoLetters;
+    if (typo)
       lookUpTypos(match, folded);
+  }
+  if (size <= maxWordSize && search.saidCount < saidRoom) {
+    Search::Said &said = search.said[search.saidCount++];
+    english::Ending ending;
+    said.size = static_cast<std::uint8_t>(copy({word, size}, said.word));
+    said.rootSize = static_cast<std::uint8_t>(english::stem({word, size}, said.root, ending));
+    said.ending = static_cast<std::uint8_t>(ending.suffixed | ending.verb << 1 | ending.e << 2);
+    said.typo = typo;
   }
   intersect(search.matched, match.any);
   addCosts(search, match);
@@ -202,4 +214,82 @@ bool namedBy(std::size_t e, std::string_view phrase) {
     at += size;
   });
   return same && at == phrase.size();
+}
+
+namespace {
+
+// words::separatorAt, an ASCII byte told apart at once: most texts shown are ASCII.
+[[gnu::always_inline]] inline std::size_t separatorIn(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 0x80)
+    return words::separatorAt(text, i);
+  return !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != 0x7f;
+}
+
+} // namespace
+
+std::size_t matchedParts(const Search &search, std::string_view text, Span *out, std::size_t room) {
+  std::size_t count = 0;
+  if (search.saidCount == 0)
+    return 0;
+  for (std::size_t at = 0, skip; at < text.size() && count < room;) {
+    if ((skip = separatorIn(text, at)) != 0) {
+      at += skip;
+      continue;
+    }
+    std::size_t end = at;
+    bool ascii = true;
+    for (; end < text.size() && separatorIn(text, end) == 0; ++end)
+      ascii = ascii && static_cast<unsigned char>(text[end]) < 0x80;
+    const std::string_view raw(text.data() + at, end - at);
+    at = end;
+    char folded[maxFoldGrowth * maxWordSize], stemmed[maxWordSize], part[sizeof folded];
+    if (raw.size() > maxWordSize)
+      continue;
+    std::size_t size = raw.size();
+    if (ascii)
+      for (std::size_t i = 0; i < size; ++i)
+        folded[i] = lower(raw[i]);
+    else if ((size = foldText(raw, folded)) == 0)
+      continue;                                   // a mark alone
+    std::size_t stemSize = SIZE_MAX, matched = 0; // how much of the folded word
+    english::Ending ending;
+    for (std::size_t k = 0; k < search.saidCount && matched < size; ++k) {
+      const Search::Said &said = search.said[k];
+      // Every match but a typo's shares the first letter.
+      if (said.word[0] != folded[0] && !said.typo)
+        continue;
+      const std::string_view word(said.word, said.size), root(said.root, said.rootSize);
+      // An inflection (the whole word) shares the stem, which only its last letter may have
+      // changed (y to i); a beginning is the part begun.
+      if (size >= root.size() && size <= root.size() + 4 && size <= maxWordSize &&
+          beginsWith(folded, size, {root.data(), root.size() - 1})) {
+        if (stemSize == SIZE_MAX)
+          stemSize = english::stem({folded, size}, stemmed, ending);
+        const english::Ending saidEnding{(said.ending & 1) != 0, (said.ending & 2) != 0,
+                                         static_cast<std::uint8_t>(said.ending >> 2)};
+        if (std::string_view(stemmed, stemSize) == root &&
+            english::inflectionOf(saidEnding, ending) != english::Inflection::none) {
+          matched = size;
+          continue;
+        }
+      }
+      if (beginsWith(folded, size, word))
+        matched = std::max<std::size_t>(matched, said.size);
+      if (said.typo && english::oneEdit(word, {folded, size}))
+        matched = size;
+    }
+    if (matched == 0)
+      continue;
+    // Back to the text's bytes: as many whole characters as fold to the part matched.
+    std::size_t bytes = ascii ? matched : raw.size();
+    for (std::size_t k = 1; !ascii && matched < size && k < raw.size(); ++k)
+      if ((static_cast<unsigned char>(raw[k]) & 0xC0) != 0x80 &&
+          foldText({raw.data(), k}, part) >= matched) {
+        bytes = k;
+        break;
+      }
+    out[count++] = {static_cast<std::size_t>(raw.data() - text.data()), bytes};
+  }
+  return count;
 }

@@ -291,6 +291,59 @@ TEST(Search, TyposOnlyWhereNothingMatches) {
 // measured on; its third, a hundred more, was written the same way after both. Each first run is
 // in the history: the second gave 87.3% first places, the third 86.0%, before the order was tuned
 // on them too. The floors are the levels the search reached; a change that lowers one fails.
+// The text with each part that the words matched in braces.
+std::string marked(const std::vector<std::string> &arguments, std::string_view text) {
+  Search search;
+  for (const std::string &a : arguments)
+    addArgument(search, a);
+  Span parts[8];
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t k = 0, n = matchedParts(search, text, parts, std::size(parts)); k < n; ++k) {
+    out += std::string(text.substr(done, parts[k].at - done)) + "{" +
+           std::string(text.substr(parts[k].at, parts[k].size)) + "}";
+    done = parts[k].at + parts[k].size;
+  }
+  return out + std::string(text.substr(done));
+}
+
+TEST(Search, TellsWhatItsWordsMatchedInAText) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string_view text, expected;
+  } cases[] = {
+      {{"party"}, "party popper", "{party} popper"},
+      {{"party"}, "partying face", "{partying} face"}, // an inflection, whole
+      {{"par"}, ":partying_face: party", ":{par}tying_face: {par}ty"},
+      {{"popper", "PARTY"}, "party popper", "{party} {popper}"},
+      {{"smiles"}, "smiling face with smiling eyes", "{smiling} face with {smiling} eyes"},
+      {{"cried"}, "crying face", "{crying} face"},
+      {{"pin"}, "pine decoration", "{pin}e decoration"}, // a beginning, not an inflection
+      {{"cafe"}, "Café", "{Café}"},
+      {{"cafe"}, "un café au lait", "un {café} au lait"},
+      {{"caf"}, "Café", "{Caf}é"},
+      {{"stras"}, "Straße", "{Straß}e"}, // ß folds to two letters: half of it marks it whole
+      {{"herz"}, "rotes Herz", "rotes {Herz}"},
+      {{"suprised"}, "face surprised", "face {surprised}"}, // a typo, where nothing begins with it
+      {{"thumbs up dark skin tone"},
+       "thumbs up: dark skin tone",
+       "{thumbs} {up}: {dark} {skin} {tone}"},
+      {{"🎉"}, "party popper", "party popper"}, // an emoji matches no word
+      {{":)"}, "slightly smiling face", "slightly smiling face"},
+      {{"xyz"}, "party popper", "party popper"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    EXPECT_EQ(marked(c.arguments, c.text), c.expected);
+  }
+  // No more parts than there is room for, and no word past the first saidRoom.
+  Search search;
+  addArgument(search, "a b c d e f g h i j k l m n o p q");
+  Span parts[3];
+  EXPECT_EQ(matchedParts(search, "alpha beta gamma delta", parts, 3), 3u);
+  EXPECT_EQ(matchedParts(search, "quick", parts, 3), 0u);
+}
+
 TEST(Search, ScoresOnTheEvaluationSet) {
   struct Block {
     std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
