@@ -271,29 +271,9 @@ Step loop() {
   }
 }
 
-// OSC 52: the terminal puts the text, in base64, on its clipboard ("c").
-std::string_view clipboard(std::string_view text, char *buffer) {
-  constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::memcpy(buffer, "\x1b]52;c;", 7);
-  char *at = buffer + 7;
-  unsigned bits = 0;
-  int held = 0;
-  for (const char c : text) {
-    bits = bits << 8 | static_cast<unsigned char>(c);
-    for (held += 8; held >= 6;)
-      *at++ = digits[bits >> (held -= 6) & 63];
-  }
-  if (held > 0)
-    *at++ = digits[bits << (6 - held) & 63];
-  while ((at - buffer - 7) % 4 != 0)
-    *at++ = '=';
-  *at++ = '\a';
-  return {buffer, static_cast<std::size_t>(at - buffer)};
-}
-
 } // namespace
 
-int pick(const PickOptions &options, Output &out, Output &err) {
+int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   if (!openTerminal(terminal, options.inlineArea)) {
     put(err, "emoji: -pick needs a terminal\n");
     flush(err);
@@ -305,22 +285,17 @@ int pick(const PickOptions &options, Output &out, Output &err) {
   setQuery(model, options.query);
   search();
   const bool chosen = loop() == Step::chosen;
-  // What Enter writes: the marked emoji in the order marked, or else the selected one.
-  static char line[markRoom * maxTonedSize + 1];
-  static char osc[sizeof line * 4 / 3 + 16];
-  const std::uint16_t *picked = model.markCount > 0 ? model.marks : &model.rows[model.selected];
+  // What Enter picks: the marked emoji in the order marked, or else the selected one.
+  static char line[markRoom * maxTonedSize];
+  const std::uint16_t *chosenRows = model.markCount > 0 ? model.marks : &model.rows[model.selected];
   const std::size_t count = !chosen ? 0 : model.markCount > 0 ? model.markCount : 1;
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i)
-    size += shownSequence(model, picked[i], line + size);
-  const std::string_view emoji{line, size};
-  const std::string_view last = chosen && options.copy ? clipboard(emoji, osc) : "";
-  // The terminal is back to what it was before anything is written to standard output, which may
-  // end the process through SIGPIPE.
-  if (!closeTerminal(terminal, last) || !chosen)
+    size += shownSequence(model, chosenRows[i], line + size);
+  // The terminal is back to what it was before the caller writes or types the pick.
+  if (!closeTerminal(terminal, {}) || !chosen)
     return 1;
-  saveRecent(picked, count, model.tone);
-  line[size] = '\n';
-  put(out, {line, size + 1});
-  return flush(out) ? 0 : 1;
+  saveRecent(chosenRows, count, model.tone);
+  picked = {line, size};
+  return 0;
 }
