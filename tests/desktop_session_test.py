@@ -168,10 +168,20 @@ class Session(unittest.TestCase):
                     self.assertEqual(got.decode(), out)
                 else:
                     self.assertTrue(got.decode().startswith("🎉 :tada: party popper\n"), got)
-                self.assertEqual(self.output(*paste, env=env).decode(), emoji)
+                self.assertEqual(self.pasted(paste, env, emoji), emoji)
         if terminal:
             self.start(terminal + ["emoji", "-copy", "-tone=dark", "+1"], "copy-terminal.log", env=env).wait(WAIT)
-            self.assertEqual(self.output(*paste, env=env).decode(), "👍🏿")
+            self.assertEqual(self.pasted(paste, env, "👍🏿"), "👍🏿")
+
+    def pasted(self, paste, env, expected):
+        """What the clipboard holds, once it holds `expected` or a few seconds have passed: xclip's
+        server, forked as it exits, takes the selection a moment after."""
+        deadline = time.monotonic() + 5
+        while True:
+            held = subprocess.run(self.wrap(list(paste)), env=env, capture_output=True, timeout=WAIT).stdout.decode()
+            if held == expected or time.monotonic() > deadline:
+                return held
+            time.sleep(0.02)
 
 
 class X11(Session):
