@@ -282,8 +282,11 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
     return 1;
   options.query = {query, size};
   std::string_view picked;
-  const int status = pick(options, picked, err);
-  return status != 0 ? status : deliver(picked, desktop, out, err);
+  if (const int status = pick(options, picked, err); status != 0)
+    return status;
+  const int status = deliver(picked, desktop, out, err);
+  rememberPick();
+  return status;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "keys.h"
 #include "model.h"
@@ -28,6 +29,8 @@ char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
 // Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet).
 std::size_t areaTop = 0;
+// The last pick's emoji, until rememberPick records them.
+std::span<const std::uint16_t> kept;
 
 // Puts the recent picks first within each tier of the results (search.h: resultTier), most recent
 // first.
@@ -295,7 +298,12 @@ int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   // The terminal is back to what it was before the caller writes or types the pick.
   if (!closeTerminal(terminal, {}) || !chosen)
     return 1;
-  saveRecent(chosenRows, count, model.tone);
+  kept = {chosenRows, count};
   picked = {line, size};
   return 0;
+}
+
+void rememberPick() {
+  saveRecent(kept.data(), kept.size(), model.tone);
+  kept = {};
 }

@@ -19,10 +19,14 @@ struct PickOptions {
 // the cursor. The screen shows the search's results for the query, one emoji a row, with one row
 // selected; with an empty query the recent picks (recent.h), then every emoji by group. Enter
 // picks the marked emoji in the order marked, or else the selected one, in the current tone: it
-// records the pick and its tone, sets `picked` to their bytes (valid until the next pick) and
-// gives 0, once the terminal is restored. Esc, Ctrl-C, Ctrl-G and Enter on an empty result give 1
-// with nothing picked. A signal whose default action ends the process ends it so, and Ctrl-Z and
-// SIGTSTP stop it, once the terminal is restored; when it continues, the picker takes the terminal
-// again. Without a terminal it writes "emoji: -pick needs a terminal" to `err` and gives 2. The
-// terminal is restored on every way out.
+// sets `picked` to their bytes (valid until the next pick) and gives 0, once the terminal is
+// restored. Esc, Ctrl-C, Ctrl-G and Enter on an empty result give 1 with nothing picked. A signal
+// whose default action ends the process ends it so, and Ctrl-Z and SIGTSTP stop it, once the
+// terminal is restored; when it continues, the picker takes the terminal again. Without a terminal
+// it writes "emoji: -pick needs a terminal" to `err` and gives 2. The terminal is restored on
+// every way out.
 int pick(const PickOptions &options, std::string_view &picked, Output &err);
+
+// Records the last pick and its tone (recent.h), if pick gave one. Apart from pick, so that the
+// caller delivers the pick first: the records are synced to the disk, which may take a while.
+void rememberPick();

@@ -275,7 +275,11 @@ class X11(Session):
         picker = self.xdotool("getactivewindow")
         self.assertNotEqual(picker, self.window)
         self.xdotool("type", "--delay", "20", "party popper")
+        start = time.monotonic()
         self.xdotool("key", "Return")
+        wait_for(lambda: self.recorder.since() == "🎉".encode(), "🎉 in the window")
+        print("\nEnter in the picker to emoji in the window that had the focus (i3, xterm): %.0f ms"
+              % ((time.monotonic() - start) * 1000), file=sys.stderr)
         self.recorder.expect(self, "🎉")
         wait_for(lambda: self.xdotool("getactivewindow") == self.window, "focus back")
         self.assertEqual(self.xdotool("search", "--class", "emoji-picker"), "")
