@@ -1,6 +1,9 @@
 #include "run.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,26 +38,6 @@ int writeLine(Output &out, std::string_view value) {
   return flushed(out, 0);
 }
 
-// Where a lookup's or a pick's result goes besides standard output: -type, -copy, -n.
-struct Desktop {
-  bool type = false, copy = false, newline = true;
-  const char *const *environment = nullptr;
-};
-
-// The result typed into the focused window instead of written, or written (without its newline
-// for -n) and also copied.
-int deliver(std::string_view text, const Desktop &desktop, Output &out, Output &err) {
-  const int copied = desktop.copy ? copyText(text, desktop.environment, err) : 0;
-  if (desktop.type) {
-    const int typed = typeText(text, desktop.environment, err);
-    return typed != 0 ? typed : copied;
-  }
-  put(out, text);
-  if (desktop.newline)
-    put(out, "\n");
-  return flushed(out, copied);
-}
-
 enum class Mode { lookup, emojize, demojize, search, pick };
 
 // Whether arg begins with the option word `prefix` ("-tone="). Its length is known here, where
@@ -87,23 +70,6 @@ std::string_view inTone(std::uint16_t row, unsigned tone, std::string_view value
   if (emoji == noEmoji || !takesTone(emoji))
     return value;
   return {toned, tonedSequence(emoji, tone, toned)};
-}
-
-// The first field of standard input's first line, for -type and -copy with no word: as far as
-// maxDesktopText bytes, after any blanks; empty when there is none or reading failed.
-std::string_view firstField(const Input &in, char *line) {
-  std::size_t size = 0;
-  for (long got = 1; got > 0 && size < maxDesktopText && !std::memchr(line, '\n', size);) {
-    got = in.read(in.context, line + size, maxDesktopText - size);
-    size += got > 0 ? static_cast<std::size_t>(got) : 0;
-    if (got < 0)
-      return {};
-  }
-  const std::string_view read{line, size};
-  const std::size_t start = std::min(read.find_first_not_of(" \t"), size);
-  const std::size_t end = std::min(read.find_first_of(" \t\r\n", start), size);
-  line[end] = '\0';
-  return {line + start, end - start};
 }
 
 // Blocks of this size are read and written, so a filter makes few system calls on any input.
@@ -196,7 +162,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 // name in the user's language where it has one, else Unicode's.
 // With -type or -copy, the first result's emoji is typed instead, or copied too.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, const Desktop &desktop, Output &out,
+                                lang::Languages &languages, const Delivery &desktop, Output &out,
                                 Output &err) {
   static Found found[maxFound];
   std::size_t count;
@@ -265,7 +231,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
 [[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
-                               const Desktop &desktop, Output &out, Output &err) {
+                               const Delivery &desktop, Output &out, Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -302,7 +268,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   PickOptions picking;
-  Desktop desktop;
+  Delivery desktop;
   unsigned tone = 0;
   bool badToneGiven = false;
   int completionLists = 0; // written once the arguments are known to be sound
@@ -396,10 +362,11 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   }
 
   // -type and -copy with no word act on what a menu or a file gives them.
-  const bool given = !words && (desktop.type || desktop.copy) && !(in.file >= 0 && isatty(in.file));
+  termios terminal;
+  const bool given = !words && (desktop.type || desktop.copy) &&
+                     !(in.file >= 0 && syscall(SYS_ioctl, in.file, TCGETS, &terminal) == 0);
   if (given) {
-    static char line[maxDesktopText + 1];
-    const std::string_view field = firstField(in, line);
+    const std::string_view field = firstField(in.read, in.context);
     if (field.empty())
       return flushed(out, 1);
     searchText = field.data();

@@ -254,3 +254,33 @@ int copyText(std::string_view text, const char *const *environment, Output &err)
     return 0;
   return failure(err, {"emoji: -copy: no clipboard (wl-copy, xclip or xsel) and no terminal\n"}, 1);
 }
+
+int deliver(std::string_view text, const Delivery &how, Output &out, Output &err) {
+  const int copied = how.copy ? copyText(text, how.environment, err) : 0;
+  if (how.type) {
+    const int typed = typeText(text, how.environment, err);
+    return typed != 0 ? typed : copied;
+  }
+  put(out, text);
+  if (how.newline)
+    put(out, "\n");
+  return flush(out) ? copied : 1;
+}
+
+std::string_view firstField(long (*read)(void *, char *, std::size_t), void *context) {
+  static char line[maxDesktopText + 1];
+  std::size_t size = 0;
+  for (long got = 1; got > 0 && size < maxDesktopText && !std::memchr(line, '\n', size);) {
+    got = read(context, line + size, maxDesktopText - size);
+    if (got < 0)
+      return {};
+    size += static_cast<std::size_t>(got);
+  }
+  std::size_t start = 0, end;
+  while (start < size && (line[start] == ' ' || line[start] == '\t'))
+    ++start;
+  for (end = start; end < size && std::strchr(" \t\r\n", line[end]) == nullptr;)
+    ++end;
+  line[end] = '\0';
+  return {line + start, end - start};
+}

@@ -30,3 +30,21 @@ int typeText(std::string_view text, const char *const *environment, Output &err)
 // process and its terminal are gone; else the terminal's, by OSC 52 to /dev/tty. Gives 0, or 1 with
 // "emoji: -copy: no clipboard (wl-copy, xclip or xsel) and no terminal" on `err`.
 int copyText(std::string_view text, const char *const *environment, Output &err);
+
+// How a result leaves: -type, -copy, -n.
+struct Delivery {
+  bool type = false, copy = false, newline = true;
+  const char *const *environment = nullptr;
+};
+
+// The result typed into the focused window instead of written to `out`, or written (with its
+// newline unless -n) and also copied. Gives the exit status: 0, typeText's or copyText's failure,
+// or 1 where `out` failed.
+int deliver(std::string_view text, const Delivery &how, Output &out, Output &err);
+
+// The first field of the first line that `read` gives (as a filter's input does: bytes, 0 at the
+// end, -1 when reading failed): after any blanks, up to a space, tab, CR or newline, within
+// maxDesktopText bytes and NUL-terminated; empty where there is none or reading failed. What -type
+// and -copy act on given no word: a line of a menu or a file.
+std::string_view firstField(long (*read)(void *context, char *data, std::size_t size),
+                            void *context);

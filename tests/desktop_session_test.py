@@ -54,8 +54,8 @@ def recipe(comment):
 
 
 def picker_ready(executable):
-    """Whether a picker run from `executable` reads its terminal in raw mode: it has taken it, and
-    keys sent now reach it."""
+    """The process of a picker run from `executable` that reads its terminal in raw mode: it has
+    taken it, and keys that reach the terminal now reach it."""
     for process in glob.glob("/proc/[0-9]*"):
         try:
             with open(os.path.join(process, "cmdline"), "rb") as f:
@@ -66,10 +66,29 @@ def picker_ready(executable):
             continue
         try:
             if os.isatty(fd) and not termios.tcgetattr(fd)[3] & termios.ICANON:
-                return True
+                return int(os.path.basename(process))
         finally:
             os.close(fd)
-    return False
+    return None
+
+
+def bytes_read(pid):
+    with open("/proc/%d/io" % pid) as f:
+        return int(f.read().split("rchar: ")[1].split()[0])
+
+
+def until_read(pid, probe):
+    """Sends the key `probe` sends (one the picker does nothing with) until the picker has read
+    it: a terminal that has just taken the focus may drop the first keys it is sent."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        before = bytes_read(pid)
+        probe()
+        try:
+            return wait_for(lambda: bytes_read(pid) > before, "key read", timeout=0.5)
+        except AssertionError:
+            pass
+    raise AssertionError("the picker reads no key")
 
 
 class Recorder:
@@ -271,7 +290,8 @@ class X11(Session):
         # The README's binding: the picker's terminal opens and takes the focus, the pick goes
         # back to the window that had it.
         self.xdotool("key", "super+period")
-        wait_for(lambda: picker_ready(self.executable), "picker")
+        until_read(wait_for(lambda: picker_ready(self.executable), "picker"),
+                   lambda: self.xdotool("key", "ctrl+u"))
         picker = self.xdotool("getactivewindow")
         self.assertNotEqual(picker, self.window)
         self.xdotool("type", "--delay", "20", "party popper")
@@ -368,11 +388,11 @@ class Wayland(Session):
     def test_launcher_recipe_types_into_the_window_that_had_the_focus(self):
         # The README's binding, with two emoji marked: they go through the file as one field.
         self.output("wtype", "-M", "logo", "-k", "period", "-m", "logo")
-        wait_for(lambda: picker_ready(self.executable), "picker")
+        until_read(wait_for(lambda: picker_ready(self.executable), "picker"),
+                   lambda: self.output("wtype", "-s", "50", "-M", "ctrl", "-k", "u", "-m", "ctrl"))
         self.assertEqual(self.focused(), "emoji-picker")
-        self.output("wtype", "-s", "50", "party")
-        for key in ("Tab", "Tab", "Return"):
-            self.output("wtype", "-s", "50", "-k", key)
+        # One wtype for all the keys: each one's keymap, new to the terminal, may cost a key.
+        self.output("wtype", "-s", "50", "party", "-k", "Tab", "-k", "Tab", "-k", "Return")
         self.recorder.expect(self, "🎉🥳")
         wait_for(lambda: self.focused() == "recorder", "focus back")
 
