@@ -162,7 +162,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 // name in the user's language where it has one, else Unicode's.
 // With -type or -copy, the first result's emoji is typed instead, or copied too.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, const Delivery &desktop, Output &out,
+                                lang::Languages &languages, const Delivery &delivery, Output &out,
                                 Output &err) {
   static Found found[maxFound];
   std::size_t count;
@@ -187,15 +187,15 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
   static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
   int copied = 0;
-  if ((desktop.type || desktop.copy) && count > 0) {
+  if ((delivery.type || delivery.copy) && count > 0) {
     const Found &f = found[0];
     const std::string_view first =
         f.first == 0 ? emojiSequence(f.emoji)
                      : std::string_view{tonedSequenceAt,
                                         tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
-    if (desktop.type)
-      return deliver(first, desktop, out, err);
-    copied = copyText(first, desktop.environment, err);
+    if (delivery.type)
+      return deliver(first, delivery, out, err);
+    copied = copyText(first, delivery.environment, err);
   }
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
@@ -231,7 +231,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
 [[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
-                               const Delivery &desktop, Output &out, Output &err) {
+                               const Delivery &delivery, Output &out, Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -250,7 +250,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   std::string_view picked;
   if (const int status = pick(options, picked, err); status != 0)
     return status;
-  const int status = deliver(picked, desktop, out, err);
+  const int status = deliver(picked, delivery, out, err);
   rememberPick();
   return status;
 }
@@ -268,7 +268,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   PickOptions picking;
-  Delivery desktop;
+  Delivery delivery;
   unsigned tone = 0;
   bool badToneGiven = false;
   int completionLists = 0; // written once the arguments are known to be sound
@@ -292,11 +292,11 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     else if (arg == "-pick")
       mode = Mode::pick;
     else if (arg == "-copy")
-      desktop.copy = true;
+      delivery.copy = true;
     else if (arg == "-type")
-      desktop.type = true;
+      delivery.type = true;
     else if (arg == "-n")
-      desktop.newline = false;
+      delivery.newline = false;
     else if (arg == "-inline")
       picking.inlineArea = true;
     else if (beginsWith(arg, "-tone=")) { // the last one holds; a bad one anywhere is an error
@@ -315,12 +315,12 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     flush(err);
     return 2;
   }
-  if (desktop.type && (mode == Mode::emojize || mode == Mode::demojize)) {
+  if (delivery.type && (mode == Mode::emojize || mode == Mode::demojize)) {
     put(err, "emoji: -type does not go with -emojize or -demojize\n");
     flush(err);
     return 2;
   }
-  desktop.environment = environment;
+  delivery.environment = environment;
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
   // Reset only where it is read: a lookup then writes to no page of its own beyond the C library's.
@@ -353,17 +353,17 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   case Mode::demojize:
     return filter<Demojizer>(argc, argv, words, 0, in, out);
   case Mode::search:
-    return searchFor(argc, argv, tone, languages, desktop, out, err);
+    return searchFor(argc, argv, tone, languages, delivery, out, err);
   case Mode::pick:
     picking.languages = &languages;
-    return pickFrom(argc, argv, picking, desktop, out, err);
+    return pickFrom(argc, argv, picking, delivery, out, err);
   case Mode::lookup:
     break;
   }
 
   // -type and -copy with no word act on what a menu or a file gives them.
   termios terminal;
-  const bool given = !words && (desktop.type || desktop.copy) &&
+  const bool given = !words && (delivery.type || delivery.copy) &&
                      !(in.file >= 0 && syscall(SYS_ioctl, in.file, TCGETS, &terminal) == 0);
   if (given) {
     const std::string_view field = firstField(in.read, in.context);
@@ -396,7 +396,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     value = text;
   if (!value)
     return flushed(out, 1);
-  if (!desktop.type && !desktop.copy && desktop.newline)
+  if (!delivery.type && !delivery.copy && delivery.newline)
     return writeLine(out, *value);
-  return deliver(*value, desktop, out, err);
+  return deliver(*value, delivery, out, err);
 }
