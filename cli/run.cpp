@@ -1,6 +1,10 @@
 #include "run.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <new>
 
 #include "codemap/codemap.h"
+#include "desktop/desktop.h"
 #include "filter/filter.h"
 #include "filter/pieces.h"
 #include "lang/locale.h"
@@ -45,7 +50,7 @@ template <std::size_t N> bool beginsWith(std::string_view arg, const char (&pref
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
          arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
-         beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=");
+         arg == "-type" || arg == "-n" || beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -60,12 +65,12 @@ unsigned parseTone(std::string_view value) {
 }
 
 // The emoji of the key at `row` in `tone`, where it takes one; otherwise the key's own value.
-int writeToned(Output &out, std::uint16_t row, unsigned tone, std::string_view value) {
+std::string_view inTone(std::uint16_t row, unsigned tone, std::string_view value) {
   static char toned[maxTonedSize];
   const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
   if (emoji == noEmoji || !takesTone(emoji))
-    return writeLine(out, value);
-  return writeLine(out, {toned, tonedSequence(emoji, tone, toned)});
+    return value;
+  return {toned, tonedSequence(emoji, tone, toned)};
 }
 
 // Blocks of this size are read and written, so a filter makes few system calls on any input.
@@ -158,8 +163,10 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
 // name in the user's language where it has one, else Unicode's.
+// With -type or -copy, the first result's emoji is typed instead, or copied too.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, Output &out) {
+                                lang::Languages &languages, const Delivery &delivery, Output &out,
+                                Output &err) {
   static Found found[maxFound];
   std::size_t count;
   // A data file that fails a check in use is as if absent: the search runs again without it, so
@@ -182,6 +189,17 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   } while (lang::failedInUse(languages));
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
   static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
+  int copied = 0;
+  if ((delivery.type || delivery.copy) && count > 0) {
+    const Found &f = found[0];
+    const std::string_view first =
+        f.first == 0 ? emojiSequence(f.emoji)
+                     : std::string_view{tonedSequenceAt,
+                                        tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
+    if (delivery.type)
+      return deliver(first, delivery, out, err);
+    copied = copyText(first, delivery.environment, err);
+  }
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
     const Found &f = found[k];
@@ -211,12 +229,12 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
     if (sink.size >= blockSize)
       flush(sink);
   }
-  return flushed(out, flush(sink) && count > 0 ? 0 : 1);
+  return flushed(out, flush(sink) && count > 0 ? copied : 1);
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options, Output &out,
-                               Output &err) {
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
+                               const Delivery &delivery, Output &out, Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -232,7 +250,12 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   if (!flush(out))
     return 1;
   options.query = {query, size};
-  return pick(options, out, err);
+  std::string_view picked;
+  if (const int status = pick(options, picked, err); status != 0)
+    return status;
+  const int status = deliver(picked, delivery, out, err);
+  rememberPick();
+  return status;
 }
 
 } // namespace
@@ -248,6 +271,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   PickOptions picking;
+  Delivery delivery;
   unsigned tone = 0;
   bool badToneGiven = false;
   int completionLists = 0; // written once the arguments are known to be sound
@@ -271,7 +295,11 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     else if (arg == "-pick")
       mode = Mode::pick;
     else if (arg == "-copy")
-      picking.copy = true;
+      delivery.copy = true;
+    else if (arg == "-type")
+      delivery.type = true;
+    else if (arg == "-n")
+      delivery.newline = false;
     else if (arg == "-inline")
       picking.inlineArea = true;
     else if (beginsWith(arg, "-tone=")) { // the last one holds; a bad one anywhere is an error
@@ -290,6 +318,12 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     flush(err);
     return 2;
   }
+  if (delivery.type && (mode == Mode::emojize || mode == Mode::demojize)) {
+    put(err, "emoji: -type does not go with -emojize or -demojize\n");
+    flush(err);
+    return 2;
+  }
+  delivery.environment = environment;
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
   // Reset only where it is read: a lookup then writes to no page of its own beyond the C library's.
@@ -317,14 +351,24 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   case Mode::demojize:
     return filter<Demojizer>(argc, argv, words, 0, in, out);
   case Mode::search:
-    return searchFor(argc, argv, tone, languages, out);
+    return searchFor(argc, argv, tone, languages, delivery, out, err);
   case Mode::pick:
     picking.languages = &languages;
-    return pickFrom(argc, argv, picking, out, err);
+    return pickFrom(argc, argv, picking, delivery, out, err);
   case Mode::lookup:
     break;
   }
 
+  // -type and -copy with no word act on what a menu or a file gives them.
+  termios terminal;
+  const bool given = !words && (delivery.type || delivery.copy) &&
+                     !(in.file >= 0 && syscall(SYS_ioctl, in.file, TCGETS, &terminal) == 0);
+  if (given) {
+    const std::string_view field = firstField(in.read, in.context);
+    if (field.empty())
+      return flushed(out, 1);
+    searchText = field.data();
+  }
   const std::string_view text = searchText;
   std::optional<std::string_view> value;
   char lookupKey[maxKeySize];
@@ -338,13 +382,19 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     key = {lookupKey, text.size() + 2};
     value = find(allEmoji, key);
   }
-  if (value)
-    return tone == 0 ? writeLine(out, *value)
-                     : writeToned(out, findRow(allEmoji, key), tone, *value);
-
-  if (getApprox)
+  if (value && tone != 0)
+    value = inTone(findRow(allEmoji, key), tone, *value);
+  if (!value && getApprox)
     if (const auto hit = findContaining(allEmoji, searchText))
-      return tone == 0 ? writeLine(out, hit->value)
-                       : writeToned(out, findRow(allEmoji, hit->key), tone, hit->value);
-  return flushed(out, 1);
+      value = tone == 0 ? hit->value : inTone(findRow(allEmoji, hit->key), tone, hit->value);
+  // A field that names no shortcode is the emoji itself (one picked, or a menu's line), where it
+  // holds more than ASCII; never an option to the tool that types it.
+  if (!value && given && !text.starts_with('-') &&
+      std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; }))
+    value = text;
+  if (!value)
+    return flushed(out, 1);
+  if (!delivery.type && !delivery.copy && delivery.newline)
+    return writeLine(out, *value);
+  return deliver(*value, delivery, out, err);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "keys.h"
 #include "model.h"
@@ -39,6 +40,8 @@ std::size_t areaTop = 0, startColumn = 1;
 std::size_t relocating = 0, promptColumn = 1;
 // How long a resize waits for the terminal to say where the cursor is, in milliseconds.
 constexpr int reportWait = 500;
+// The last pick's emoji, until rememberPick records them.
+std::span<const std::uint16_t> kept;
 
 // Puts the recent picks first within each tier of the results (search.h: resultTier), most recent
 // first, each form of one in the order found. The forms that words naming tones bring first keep
@@ -309,29 +312,9 @@ Step loop() {
   }
 }
 
-// OSC 52: the terminal puts the text, in base64, on its clipboard ("c").
-std::string_view clipboard(std::string_view text, char *buffer) {
-  constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::memcpy(buffer, "\x1b]52;c;", 7);
-  char *at = buffer + 7;
-  unsigned bits = 0;
-  int held = 0;
-  for (const char c : text) {
-    bits = bits << 8 | static_cast<unsigned char>(c);
-    for (held += 8; held >= 6;)
-      *at++ = digits[bits >> (held -= 6) & 63];
-  }
-  if (held > 0)
-    *at++ = digits[bits << (6 - held) & 63];
-  while ((at - buffer - 7) % 4 != 0)
-    *at++ = '=';
-  *at++ = '\a';
-  return {buffer, static_cast<std::size_t>(at - buffer)};
-}
-
 } // namespace
 
-int pick(const PickOptions &options, Output &out, Output &err) {
+int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   if (!openTerminal(terminal, options.inlineArea)) {
     put(err, "emoji: -pick needs a terminal\n");
     flush(err);
@@ -343,25 +326,24 @@ int pick(const PickOptions &options, Output &out, Output &err) {
   setQuery(model, options.query);
   search();
   const bool chosen = loop() == Step::chosen;
-  // What Enter writes: the marked emoji in the order marked, or else the selected one.
-  static char line[markRoom * maxTonedSize + 1];
-  static char osc[sizeof line * 4 / 3 + 16];
+  // What Enter picks: the marked emoji in the order marked, or else the selected one.
+  static char line[markRoom * maxTonedSize];
   const bool marked = model.markCount > 0;
-  const std::uint16_t *picked = marked ? model.marks : model.rows + model.selected;
+  const std::uint16_t *chosenRows = marked ? model.marks : model.rows + model.selected;
   const std::size_t count = !chosen ? 0 : marked ? model.markCount : 1;
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i)
-    size +=
-        shownSequence(model, picked[i],
-                      marked ? model.markTones[i] : rowTones(model, model.selected), line + size);
-  const std::string_view emoji{line, size};
-  const std::string_view last = chosen && options.copy ? clipboard(emoji, osc) : "";
-  // The terminal is back to what it was before anything is written to standard output, which may
-  // end the process through SIGPIPE.
-  if (!closeTerminal(terminal, last) || !chosen)
+    size += shownSequence(model, chosenRows[i],
+                          marked ? model.markTones[i] : rowTones(model, model.selected), line + size);
+  // The terminal is back to what it was before the caller writes or types the pick.
+  if (!closeTerminal(terminal, {}) || !chosen)
     return 1;
-  saveRecent(picked, count, model.tone);
-  line[size] = '\n';
-  put(out, {line, size + 1});
-  return flush(out) ? 0 : 1;
+  kept = {chosenRows, count};
+  picked = {line, size};
+  return 0;
+}
+
+void rememberPick() {
+  saveRecent(kept.data(), kept.size(), model.tone);
+  kept = {};
 }

@@ -294,13 +294,39 @@ class SmallStack(unittest.TestCase):
             (["emoji", "-tone=2", "-emojize", ":+1:"], None),
             # No terminal in a session of its own: the picker's refusal.
             (["emoji", "-pick"], None),
+            # A typing tool started, from a small stack too: the tool itself, which takes one.
+            (["emoji", "-type", "tada"], None),
         ]
         for argv, stdin in cases:
             with self.subTest(argv=argv):
                 kw = {"input": stdin} if stdin is not None else {}
+                kw["env"] = dict(os.environ, EMOJI_TYPE=EMOJI + " -search")
                 expected = run(argv, start_new_session=True, **kw)
                 for _ in range(20):
                     self.assertEqual(self.small(argv, start_new_session=True, **kw), expected)
+
+
+class Desktop(unittest.TestCase):
+    """-type and -copy as the shipped executable runs them (the sessions test the real tools)."""
+
+    def test_type_runs_the_tool_with_the_text_last_and_copy_says_when_nothing_took_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            record, typed = os.path.join(folder, "record"), os.path.join(folder, "typed")
+            with open(record, "w") as f:
+                f.write('#!/bin/sh\nout=$1; shift; printf "%s\\n" "$#" "$@" > "$out"\n')
+            os.chmod(record, 0o755)
+            env = {"PATH": "/usr/bin:/bin", "EMOJI_TYPE": record + " " + typed}
+            for argv, stdin, emoji in ((["emoji", "-type", "-tone=4", "wave"], None, "\U0001F44B\U0001F3FE"),
+                                       (["emoji", "-type"], "\U0001F389 :tada: party popper\n", "\U0001F389")):
+                with self.subTest(argv=argv):
+                    kw = {"input": stdin.encode()} if stdin else {}
+                    self.assertEqual(run(argv, env=env, **kw), (0, b"", b""))
+                    with open(typed, encoding="utf-8") as f:
+                        self.assertEqual(f.read(), "1\n%s\n" % emoji)
+        # No display and, in a session of its own, no terminal: the emoji is still written.
+        self.assertEqual(run(["emoji", "-copy", "tada"], env={"PATH": "/usr/bin:/bin"}, start_new_session=True),
+                         (1, "\U0001F389\n".encode(),
+                          b"emoji: -copy: no clipboard (wl-copy, xclip or xsel) and no terminal\n"))
 
 
 class Languages(unittest.TestCase):

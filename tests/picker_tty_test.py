@@ -49,7 +49,9 @@ class Pane:
         self.socket = os.path.join(folder, "tmux")
         self.env = private_home(dict(os.environ, LC_ALL="C.UTF-8"), folder)
         self.state = os.path.join(self.env["XDG_STATE_HOME"], "emoji")
-        self.env.pop("TMUX", None)
+        # No display: -copy then takes the terminal's clipboard, which the tests read through tmux.
+        for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
         # No core file from SIGQUIT; bash for job control (Ctrl-Z, fg).
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
                   "ulimit -c 0; PS1='$ ' exec bash --norc --noprofile", env=self.env)
