@@ -10,8 +10,8 @@
 char32_t decode(std::string_view text, std::size_t &size);
 
 // The columns a code point takes on a terminal: 2 where EastAsianWidth.txt 17.0 says wide (W) or
-// fullwidth (F), 0 for U+200D ZERO WIDTH JOINER and the variation selectors U+FE00 to U+FE0F, 1
-// for any other.
+// fullwidth (F), or for an emoji new in 18.0 (Emoji_Presentation, and not in that file), 0 for
+// U+200D ZERO WIDTH JOINER and the variation selectors U+FE00 to U+FE0F, 1 for any other.
 std::size_t columns(char32_t c);
 
 // The columns of all of `text`.

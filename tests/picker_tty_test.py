@@ -106,7 +106,7 @@ class Pane:
     def run(self, *args, alone=False):
         """Starts the picker and waits for its first frame."""
         self.start(*args, alone=alone)
-        return self.wait_for(lambda screen: screen.startswith(">") and "/1914" in screen, "picker")
+        return self.wait_for(lambda screen: screen.startswith(">") and "/1923" in screen, "picker")
 
     def children(self):
         shell = int(self.tmux("display", "-p", "#{pane_pid}"))
@@ -205,7 +205,7 @@ class Picker(unittest.TestCase):
                 screen = pane.screen()
                 self.assertIn("stty -g >", screen)
                 self.assertNotIn("smiling", screen)
-                self.assertNotIn("/1914", screen)
+                self.assertNotIn("/1923", screen)
 
     def test_stop_and_continue(self):
         for how in ("SIGTSTP", "C-z"):
@@ -220,12 +220,12 @@ class Picker(unittest.TestCase):
                 else:
                     os.kill(pane.picker(), signal.SIGTSTP)
                 # The shell's own screen, with its report and prompt, in its own modes.
-                pane.wait_for(lambda s: "Stopped" in s and "/1914" not in s, "the shell's report")
+                pane.wait_for(lambda s: "Stopped" in s and "/1923" not in s, "the shell's report")
                 self.assertEqual(pane.stty("stopped"), before)
                 self.assertEqual(mouse_modes(pane), "00")
                 pane.keys("-l", "fg")
                 pane.keys("Enter")
-                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1914" in s, "the picker redrawn")
+                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1923" in s, "the picker redrawn")
                 # Raw mode again: Down moves at once, without Enter.
                 pane.keys("Down")
                 pane.wait_for(lambda s: selected_row(pane) and "👎" in selected_row(pane), "the second row selected")
@@ -447,7 +447,7 @@ class Picker(unittest.TestCase):
         pane = self.pane(width=120)
         pane.run("-pick", "+1")
         status = pane.lines()[1]
-        self.assertRegex(status, "^[0-9]+/1914 ")
+        self.assertRegex(status, "^[0-9]+/1923 ")
         self.assertIn("thumbs up :+1: :thumbsup:  U+1F44D", status)
         self.assertIn("^T tone", status)
         pane.keys("C-t")
@@ -491,7 +491,7 @@ class Picker(unittest.TestCase):
         self.assertEqual(pane.lines()[:4], before.split("\n")[:4])
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
-        screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
+        screen = pane.wait_for(lambda s: "/1923" not in s and s.rstrip().endswith("$"), "the erased picker")
         self.assertNotIn("party popper", screen)
         self.assertEqual(screen.split("\n")[:4], before.split("\n")[:4])
 
@@ -505,11 +505,11 @@ class Picker(unittest.TestCase):
         pane.shell("PATH=%s:$PATH; . %s; e=mine" % (shlex.quote(os.path.dirname(EMOJI)), shlex.quote(binding)))
         pane.keys("-l", "echo at")
         pane.keys("Left", "Left", "M-e")
-        pane.wait_for(lambda s: "/1914" in s, "the inline picker")
+        pane.wait_for(lambda s: "/1923" in s, "the inline picker")
         pane.keys("-l", "party")
         pane.wait_for(lambda s: "> party" in s, "the query")
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" not in s and "echo 🎉at" in s, "the pick in the line")
+        pane.wait_for(lambda s: "/1923" not in s and "echo 🎉at" in s, "the pick in the line")
         out = os.path.join(pane.folder, "line")
         pane.keys("End")
         pane.keys("-l", " >%s; echo \"$e\" >>%s" % (out, out))
@@ -527,9 +527,9 @@ class Picker(unittest.TestCase):
         pane.wait_for(lambda s: s.startswith("first line"), "vim")
         pane.keys("-l", ":r !%s -pick -inline rocket" % EMOJI)
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" in s, "the picker")
+        pane.wait_for(lambda s: "/1923" in s, "the picker")
         pane.keys("Enter")
-        screen = pane.wait_for(lambda s: "/1914" not in s and "🚀" in s, "vim with the emoji")
+        screen = pane.wait_for(lambda s: "/1923" not in s and "🚀" in s, "vim with the emoji")
         self.assertEqual(screen.split("\n")[:3], ["first line", "🚀", "second line"])
         pane.keys("-l", ":wq")
         pane.keys("Enter")

@@ -59,13 +59,13 @@ CodePoints parseHex(std::istream &in) {
 }
 
 // Every sequence a file lists in its first field, as code points.
-[[maybe_unused]] std::set<CodePoints> sequencesIn(const std::string &file) {
+[[maybe_unused]] std::set<CodePoints> sequencesIn(const std::string &path) {
   std::set<CodePoints> sequences;
-  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/" + file)) {
+  for (const std::string &line : readLines(path)) {
     std::istringstream fields(line.substr(0, line.find(';')) + " ;");
     sequences.insert(parseHex(fields));
   }
-  EXPECT_GT(sequences.size(), 100u) << file;
+  EXPECT_GT(sequences.size(), 100u) << path;
   return sequences;
 }
 
