@@ -125,7 +125,7 @@ TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
 
 TEST(Catalogue, PresentationIsUnicodes) {
   std::set<char32_t> presented;
-  for (const std::string &line : readLines(CATALOGUE_DIR "/unicode-18.0/emoji-properties.txt")) {
+  for (const std::string &line : readLines(emojiProperties())) {
     if (line.find("; Emoji_Presentation") == std::string::npos)
       continue;
     const std::string range = line.substr(0, line.find(' '));

@@ -16,6 +16,7 @@
 #include "picker/recent.h"
 #include "picker/text.h"
 #include "picker/view.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -327,10 +328,9 @@ TEST(PickerText, ColumnsFromEastAsianWidth) {
     wide[c] = kind == "W" || kind == "F";
   });
   EXPECT_GT(ranges, 2000u);
-  read(CATALOGUE_DIR "/unicode-18.0/emoji-properties.txt",
-       [&](std::size_t c, const std::string &kind) {
-         wide[c] = wide[c] || (kind == "Emoji_Presentation" && !listed[c]);
-       });
+  read(emojiProperties(), [&](std::size_t c, const std::string &kind) {
+    wide[c] = wide[c] || (kind == "Emoji_Presentation" && !listed[c]);
+  });
   EXPECT_EQ(columns(U'\U0001FADD'), 2u); // pickle, new in 18.0
   EXPECT_EQ(columns(U'\U0001F1EB'), 1u); // a regional indicator, as the file has it
   std::size_t twos = 0;
