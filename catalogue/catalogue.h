@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-// Unicode's emoji catalogue, version 17.0: every fully-qualified emoji of emoji-test.txt that holds
+// Unicode's emoji catalogue, version 18.0: every fully-qualified emoji of emoji-test.txt that holds
 // no skin tone modifier, in the file's order, with its Unicode name, group, subgroup, Emoji
 // version and shortcodes; its forms in each skin tone, which give the file's other
 // fully-qualified emoji; and the code points that Unicode shows as emoji by default. (The words
@@ -15,7 +15,7 @@
 // data, as offsets into byte arrays: nothing is built when the process starts, and nothing needs
 // relocating.
 
-inline constexpr std::size_t emojiCount = 1914;
+inline constexpr std::size_t emojiCount = 1923;
 inline constexpr std::uint16_t noEmoji = UINT16_MAX;
 
 // The emoji at position i of Unicode's order, i < emojiCount: its fully-qualified sequence. The
@@ -42,7 +42,7 @@ unsigned emojiVersion(std::size_t i);
 bool takesTone(std::size_t i);
 bool takesTwoTones(std::size_t i);
 // How many emoji take a tone.
-inline constexpr std::size_t tonedEmojiCount = 330;
+inline constexpr std::size_t tonedEmojiCount = 332;
 // Writes to `out` emoji i in tone `tone`, as emoji-test.txt lists it fully qualified (every person
 // of a sequence of people gets the tone: 🧑🏽‍🤝‍🧑🏽, 💏🏽), and gives its size.
 // For tone 0, or an emoji that takes none, that is its own sequence. `out` has room for

@@ -22,7 +22,7 @@ std::size_t listRows(std::size_t rows);
 //
 // The first row is the prompt "> " and the query, as much of it around the cursor as leaves the
 // last column free, counted in columns (text.h). The second is the status line: the count against
-// all emoji ("12/1914"), the marks and the tone where there are any, the tone key, and the
+// all emoji ("12/1923"), the marks and the tone where there are any, the tone key, and the
 // selected emoji's group, name, keys and code points ("Smileys & Emotion › grinning face
 // :grinning:  U+1F600"). Then the list from the model's top on, one row each: a header's group
 // name in bold, or an emoji's mark ("*"), the emoji (in the row's tones) from column 2, and from

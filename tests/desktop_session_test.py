@@ -435,7 +435,7 @@ class TmuxPopup(unittest.TestCase):
 
     def popup(self):
         self.tmux(self.outer, "send-keys", "C-b", "e")
-        wait_for(lambda: picker_ready(self.executable) and "/1914" in self.tmux(self.outer, "capture-pane", "-p"), "popup")
+        wait_for(lambda: picker_ready(self.executable) and "/1923" in self.tmux(self.outer, "capture-pane", "-p"), "popup")
 
     def test_pick_goes_to_the_prompt_without_enter(self):
         self.popup()
@@ -445,7 +445,7 @@ class TmuxPopup(unittest.TestCase):
         # Esc sends nothing.
         self.popup()
         self.tmux(self.outer, "send-keys", "Escape")
-        wait_for(lambda: "/1914" not in self.tmux(self.outer, "capture-pane", "-p"), "popup closed")
+        wait_for(lambda: "/1923" not in self.tmux(self.outer, "capture-pane", "-p"), "popup closed")
         self.recorder.expect(self, "")
 
 

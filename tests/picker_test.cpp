@@ -20,6 +20,7 @@
 #include "picker/recent.h"
 #include "picker/text.h"
 #include "picker/view.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -386,26 +387,38 @@ TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
 }
 
 TEST(PickerText, ColumnsFromEastAsianWidth) {
-  // Every code point against the vendored file: W and F take two columns, all else one.
-  std::vector<bool> wide(0x110000);
+  // Every code point against the vendored files: W and F take two columns, and so does an emoji
+  // that 18.0 adds (Emoji_Presentation, unlisted in EastAsianWidth.txt 17.0); all else one.
+  std::vector<bool> wide(0x110000), listed(0x110000);
   std::size_t ranges = 0;
-  std::ifstream file(std::string(UNICODE_EMOJI_DIR) + "/EastAsianWidth.txt");
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#')
-      continue;
-    const std::size_t semicolon = line.find(';');
-    const std::string field = line.substr(0, line.find_first_of(" ;"));
-    const std::size_t dots = field.find("..");
-    const auto first = std::stoul(field.substr(0, dots), nullptr, 16);
-    const auto last = dots == field.npos ? first : std::stoul(field.substr(dots + 2), nullptr, 16);
-    const std::string kind = line.substr(semicolon + 1, 3);
-    if (kind.starts_with(" W") || kind.starts_with(" F") || kind.starts_with("W") ||
-        kind.starts_with("F"))
+  const auto read = [&](const std::string &path, auto mark) {
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+      if (line.empty() || line[0] == '#')
+        continue;
+      const std::size_t semicolon = line.find(';');
+      const std::string field = line.substr(0, line.find_first_of(" ;"));
+      const std::size_t dots = field.find("..");
+      const auto first = std::stoul(field.substr(0, dots), nullptr, 16);
+      const auto last =
+          dots == field.npos ? first : std::stoul(field.substr(dots + 2), nullptr, 16);
+      std::string kind = line.substr(semicolon + 1, line.find('#') - semicolon - 1);
+      std::erase(kind, ' ');
       for (auto c = first; c <= last; ++c)
-        wide[c] = true;
-    ++ranges;
-  }
+        mark(c, kind);
+      ++ranges;
+    }
+  };
+  read(UNICODE_EMOJI_DIR "/EastAsianWidth.txt", [&](std::size_t c, const std::string &kind) {
+    listed[c] = true;
+    wide[c] = kind == "W" || kind == "F";
+  });
   EXPECT_GT(ranges, 2000u);
+  read(emojiProperties(), [&](std::size_t c, const std::string &kind) {
+    wide[c] = wide[c] || (kind == "Emoji_Presentation" && !listed[c]);
+  });
+  EXPECT_EQ(columns(U'\U0001FADD'), 2u); // pickle, new in 18.0
+  EXPECT_EQ(columns(U'\U0001F1EB'), 1u); // a regional indicator, as the file has it
   std::size_t twos = 0;
   for (char32_t c = 0; c < 0x110000; ++c) {
     const bool unseen = c == 0x200d || c == 0x20e3 || (c >= 0xfe00 && c <= 0xfe0f) ||
@@ -495,7 +508,7 @@ TEST(PickerView, Frames) {
        60,
        6,
        {},
-       "> party\n17/1914  ^T tone  Activities › party popper :tada:  U+1F389\n"
+       "> party\n17/1923  ^T tone  Activities › party popper :tada:  U+1F389\n"
        "[ 🎉|:tada: party popper]\n"
        " 👍|:+1: :thumbsup: thumbs up\n 👎|:-1: :thumbsdown: thumbs down\n@8"},
       {"cut at 16 columns",
@@ -504,8 +517,8 @@ TEST(PickerView, Frames) {
        16,
        4,
        {Key::down},
-       "> party\n17/1914  ^T tone\n 🎉|:tada: par\n[ 👍|:+1: :thum]@8"},
-      {"cut after the emoji", "", party, 6, 3, {}, "> \n17/191\n[ 🎉]@3"},
+       "> party\n17/1923  ^T tone\n 🎉|:tada: par\n[ 👍|:+1: :thum]@8"},
+      {"cut after the emoji", "", party, 6, 3, {}, "> \n17/192\n[ 🎉]@3"},
       {"two columns", "party", party, 2, 2, {}, "> \n[ ]@2"},
       {"only the prompt", "party", party, 40, 1, {}, "> party@8"},
       {"headers, marks and a tone",
@@ -514,7 +527,7 @@ TEST(PickerView, Frames) {
        110,
        6,
        {Key::mark, Key::tone, Key::tone, Key::tone},
-       "> \n17/1914  1 marked  tone medium  ^T tone  People & Body › waving hand: medium skin tone "
+       "> \n17/1923  1 marked  tone medium  ^T tone  People & Body › waving hand: medium skin tone "
        ":wave:  U+1F44B U+1F3FD\n# Smileys & Emotion]\n*😀|:grinning: grinning face\n"
        "# People & Body]\n[ 👋🏽|:wave: waving hand]@3"},
       {"the query's end", "abcdefghijkl", party, 10, 1, {}, "> fghijkl@10"},
@@ -529,14 +542,14 @@ TEST(PickerView, Frames) {
        1,
        {},
        "> ❤️👨‍👩‍👦@10"},
-      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\n17/1914  ^T tone\nno emoji found\n@8"},
+      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\n17/1923  ^T tone\nno emoji found\n@8"},
       {"cut inside a name with non-ASCII letters",
        "",
        flag,
        29,
        3,
        {},
-       "> \n17/1914  ^T tone  Flags › fla\n[ 🇨🇮|:cote_divoire: flag: Cô]@3"},
+       "> \n17/1923  ^T tone  Flags › fla\n[ 🇨🇮|:cote_divoire: flag: Cô]@3"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -563,7 +576,7 @@ TEST(PickerView, RowsShowWhatMatchedInTheirTonesWithRoomForWideEmoji) {
   model.tone = 2;
   EXPECT_EQ(drawn(model, 120, 6),
             "> thumbs fam dark\n"
-            "17/1914  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
+            "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
             ":thumbsup:  U+1F44D U+1F3FF\n"
             "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
             " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "

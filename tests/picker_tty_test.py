@@ -115,7 +115,7 @@ class Pane:
     def run(self, *args, alone=False):
         """Starts the picker and waits for its first frame."""
         self.start(*args, alone=alone)
-        return self.wait_for(lambda screen: screen.startswith(">") and "/1914" in screen, "picker")
+        return self.wait_for(lambda screen: screen.startswith(">") and "/1923" in screen, "picker")
 
     def children(self):
         shell = int(self.tmux("display", "-p", "#{pane_pid}"))
@@ -214,7 +214,7 @@ class Picker(unittest.TestCase):
                 screen = pane.screen()
                 self.assertIn("stty -g >", screen)
                 self.assertNotIn("smiling", screen)
-                self.assertNotIn("/1914", screen)
+                self.assertNotIn("/1923", screen)
 
     def test_stop_and_continue(self):
         for how in ("SIGTSTP", "C-z"):
@@ -229,12 +229,12 @@ class Picker(unittest.TestCase):
                 else:
                     os.kill(pane.picker(), signal.SIGTSTP)
                 # The shell's own screen, with its report and prompt, in its own modes.
-                pane.wait_for(lambda s: "Stopped" in s and "/1914" not in s, "the shell's report")
+                pane.wait_for(lambda s: "Stopped" in s and "/1923" not in s, "the shell's report")
                 self.assertEqual(pane.stty("stopped"), before)
                 self.assertEqual(mouse_modes(pane), "00")
                 pane.keys("-l", "fg")
                 pane.keys("Enter")
-                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1914" in s, "the picker redrawn")
+                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1923" in s, "the picker redrawn")
                 # Raw mode again: Down moves at once, without Enter.
                 pane.keys("Down")
                 pane.wait_for(lambda s: selected_row(pane) and "👎" in selected_row(pane), "the second row selected")
@@ -470,7 +470,7 @@ class Picker(unittest.TestCase):
         pane = self.pane(width=120)
         pane.run("-pick", "+1")
         status = pane.lines()[1]
-        self.assertRegex(status, "^[0-9]+/1914 ")
+        self.assertRegex(status, "^[0-9]+/1923 ")
         self.assertIn("People & Body › thumbs up :+1: :thumbsup:  U+1F44D", status)
         self.assertIn("^T tone", status)
         pane.keys("C-t")
@@ -514,7 +514,7 @@ class Picker(unittest.TestCase):
         self.assertEqual(pane.lines()[:4], before.split("\n")[:4])
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
-        screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
+        screen = pane.wait_for(lambda s: "/1923" not in s and s.rstrip().endswith("$"), "the erased picker")
         self.assertNotIn("party popper", screen)
         self.assertEqual(screen.split("\n")[:4], before.split("\n")[:4])
 
@@ -528,11 +528,11 @@ class Picker(unittest.TestCase):
         pane.shell("PATH=%s:$PATH; . %s; e=mine" % (shlex.quote(os.path.dirname(EMOJI)), shlex.quote(binding)))
         pane.keys("-l", "echo at")
         pane.keys("Left", "Left", "M-e")
-        pane.wait_for(lambda s: "/1914" in s, "the inline picker")
+        pane.wait_for(lambda s: "/1923" in s, "the inline picker")
         pane.keys("-l", "party")
         pane.wait_for(lambda s: "> party" in s, "the query")
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" not in s and "echo 🎉at" in s, "the pick in the line")
+        pane.wait_for(lambda s: "/1923" not in s and "echo 🎉at" in s, "the pick in the line")
         out = os.path.join(pane.folder, "line")
         pane.keys("End")
         pane.keys("-l", " >%s; echo \"$e\" >>%s" % (out, out))
@@ -550,9 +550,9 @@ class Picker(unittest.TestCase):
         pane.wait_for(lambda s: s.startswith("first line"), "vim")
         pane.keys("-l", ":r !%s -pick -inline rocket" % EMOJI)
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" in s, "the picker")
+        pane.wait_for(lambda s: "/1923" in s, "the picker")
         pane.keys("Enter")
-        screen = pane.wait_for(lambda s: "/1914" not in s and "🚀" in s, "vim with the emoji")
+        screen = pane.wait_for(lambda s: "/1923" not in s and "🚀" in s, "vim with the emoji")
         self.assertEqual(screen.split("\n")[:3], ["first line", "🚀", "second line"])
         pane.keys("-l", ":wq")
         pane.keys("Enter")
@@ -575,7 +575,7 @@ class Picker(unittest.TestCase):
                 for k in keys:
                     pane.keys(*k)
                 pane.wait_for(lambda s: s.split("\n")[0] == expected, repr(expected))
-        self.assertIn("/1914", pane.screen())
+        self.assertIn("/1923", pane.screen())
         pane.keys("Enter")
         self.assertEqual(pane.result(), (first("down", "thumbs")[0] + "\n", 0))
 
@@ -585,7 +585,7 @@ class Picker(unittest.TestCase):
         for keys in (["-l", "party"], ["Tab", "Tab", "C-u"], ["-l", "beer"], ["Tab", "C-u"], ["-l", "xqzj"]):
             pane.keys(*keys)
             time.sleep(0.05)
-        pane.wait_for(lambda s: s.split("\n")[1].startswith("0/1914  3 marked"), "the marks and no result")
+        pane.wait_for(lambda s: s.split("\n")[1].startswith("0/1923  3 marked"), "the marks and no result")
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("".join(first("party")[:2]) + first("beer")[0] + "\n", 0))
 
@@ -598,7 +598,7 @@ class Picker(unittest.TestCase):
         pane.tmux("paste-buffer", "-p", "-r")
         pane.tmux("set-buffer", "popper\r\n")
         pane.tmux("paste-buffer", "-p", "-r")
-        pane.wait_for(lambda s: s.startswith("> party popper\n1/1914"), "the pasted words")
+        pane.wait_for(lambda s: s.startswith("> party popper\n1/1923"), "the pasted words")
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
 
@@ -608,7 +608,7 @@ class Picker(unittest.TestCase):
                 pane = self.pane(height=30)
                 screen = pane.run("-pick", *words)
                 listed = search(*words)
-                self.assertTrue(screen.split("\n")[1].startswith("%d/1914 " % len(listed)), screen)
+                self.assertTrue(screen.split("\n")[1].startswith("%d/1923 " % len(listed)), screen)
                 # Each row as -search lists it: the toned form, its keys and its toned name.
                 rows = screen.split("\n")[2:2 + min(len(listed), 28)]
                 self.assertEqual([r.split(None, 1) for r in rows], [l.split(" ", 1) for l in listed[:len(rows)]])
@@ -652,7 +652,7 @@ class Picker(unittest.TestCase):
         def fresh(width, height):
             other = self.pane(width=width, height=height)
             other.start("-pick", "-inline", "heart")
-            other.wait_for(lambda s: "> heart" in s and "/1914" in s, "the fresh picker")
+            other.wait_for(lambda s: "> heart" in s and "/1923" in s, "the fresh picker")
             drawn = frame(other)[1]
             other.keys("Escape")
             return drawn
@@ -660,7 +660,7 @@ class Picker(unittest.TestCase):
         pane = self.pane(width=120, height=40)
         pane.shell("for i in $(seq 30); do echo line $i; done")
         pane.start("-pick", "-inline", "heart")
-        pane.wait_for(lambda s: "> heart" in s and "/1914" in s, "the inline picker")
+        pane.wait_for(lambda s: "> heart" in s and "/1923" in s, "the inline picker")
         # Narrower (tmux rewraps the lines above), wider, lower (lines go up into the history), taller.
         for width, height in ((60, 40), (120, 40), (120, 25), (120, 32)):
             with self.subTest(size=(width, height)):
@@ -670,12 +670,12 @@ class Picker(unittest.TestCase):
                 # No second prompt or status line, no row left of the frame before: above it the
                 # shell's lines and the row the picker started on.
                 above = frame(pane)[0]
-                self.assertEqual((screen.count("> heart"), screen.count("/1914")), (1, 1), screen)
+                self.assertEqual((screen.count("> heart"), screen.count("/1923")), (1, 1), screen)
                 self.assertEqual(above[-1], "", above)
                 self.assertFalse([line for line in above if line.startswith("> ") or ":heart" in line], above)
         pane.keys("Escape")
         self.assertEqual(pane.result(), ("", 1))
-        screen = pane.wait_for(lambda s: "/1914" not in s, "the erased picker")
+        screen = pane.wait_for(lambda s: "/1923" not in s, "the erased picker")
         self.assertTrue(screen.rstrip("\n").split("\n")[-1].startswith("$"), screen)
         self.assertNotIn(":heart", screen)
         self.assertIn("line 30\n", screen)
@@ -723,7 +723,7 @@ class Xterm(unittest.TestCase):
                     text = read(printed) if os.path.exists(printed) else ""
                     # The last screen printed, once it holds the picker's frame.
                     lines = text.replace("\uffff", "").split("\n")[-9:-1]
-                    if any("/1914" in line for line in lines):
+                    if any("/1923" in line for line in lines):
                         return lines
                 time.sleep(0.05)
             raise AssertionError("no picker in xterm")

@@ -213,6 +213,25 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"goodmorning"}, 1), Emoji{"\U0001F305"}); // the phrase typed as one word
 }
 
+// Emoji 18.0's, which emojilib has no keywords for: by name first, by CLDR's keywords too.
+TEST(Search, FindsTheEmojiNewIn18) {
+  EXPECT_EQ(shown({"pickle"}, 1), Emoji{"\U0001FADD"});
+  EXPECT_EQ(shown({"lighthouse"}, 1), Emoji{"\U0001F6D9"});
+  EXPECT_EQ(shown({"cracking", "face"}, 1), Emoji{"\U0001FAEB"});
+  EXPECT_EQ(shown({"rightwards thumb sign"}, 1), Emoji{"\U0001FAFA"});
+  EXPECT_EQ(shown({"net", "with", "handle"}, 1), Emoji{"\U0001FA8D"});
+  const struct {
+    const char *keyword, *emoji;
+  } keywords[] = {{"gherkin", "\U0001FADD"},       {"beacon", "\U0001F6D9"},
+                  {"metamorphosis", "\U0001FACC"}, {"fireball", "\U0001FA8B"},
+                  {"undo", "\U0001FA8C"},          {"crumbling", "\U0001FAEB"}};
+  for (const auto &k : keywords) {
+    const Emoji found = shown({k.keyword});
+    EXPECT_NE(std::find(found.begin(), found.end(), std::string(k.emoji)), found.end())
+        << k.keyword;
+  }
+}
+
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
   EXPECT_TRUE(searched({"::"}).empty());
   EXPECT_TRUE(searched({"smile", "--"}).empty());
