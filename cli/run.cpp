@@ -109,7 +109,7 @@ template <class State>
   } else {
     struct stat status;
     const bool regular = in.file >= 0 && fstat(in.file, &status) == 0 && S_ISREG(status.st_mode);
-    // A big file goes on several threads up to its last newline; the rest streams on.
+    // A big file goes on several threads; the stream goes on from where they stop, in their state.
     if (regular && !convertInPieces(state, in.file, std::getenv("EMOJI_THREADS"), out))
       return flushed(out, 1);
     while (!sink.failed) {
