@@ -88,7 +88,7 @@ bool drainTo(void *context, std::string_view block) {
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
-                             const Input &in, Output &out) {
+                             const Input &in, Output &out, Output &err) {
   State state;
   // Before any thread: they only read the filter's tables.
   prepare(state);
@@ -107,8 +107,17 @@ template <class State>
       }
     feed(state, "\n", sink);
   } else {
-    struct stat status;
+    struct stat status, target;
     const bool regular = in.file >= 0 && fstat(in.file, &status) == 0 && S_ISREG(status.st_mode);
+    // Reading the file that the output is appended to would grow it without end, as cat's "input
+    // file is output file" says.
+    if (regular && in.outputFile >= 0 && fstat(in.outputFile, &target) == 0 &&
+        target.st_dev == status.st_dev && target.st_ino == status.st_ino &&
+        lseek(in.file, 0, SEEK_CUR) < status.st_size) {
+      put(err, "emoji: standard input is standard output\n");
+      flush(err);
+      return 1;
+    }
     // A big file goes on several threads; the stream goes on from where they stop, in their state.
     if (regular && !convertInPieces(state, in.file, std::getenv("EMOJI_THREADS"), out))
       return flushed(out, 1);
@@ -347,9 +356,9 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     printCompletionList(out);
   switch (mode) {
   case Mode::emojize:
-    return filter<Emojizer>(argc, argv, words, tone, in, out);
+    return filter<Emojizer>(argc, argv, words, tone, in, out, err);
   case Mode::demojize:
-    return filter<Demojizer>(argc, argv, words, 0, in, out);
+    return filter<Demojizer>(argc, argv, words, 0, in, out, err);
   case Mode::search:
     return searchFor(argc, argv, tone, languages, delivery, out, err);
   case Mode::pick:

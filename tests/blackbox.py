@@ -231,6 +231,36 @@ class Filters(unittest.TestCase):
                     self.assertEqual(run(["emoji", option], input=self.TEXT, stdout=full), (1, None, b""))
                     self.assertEqual(run(["emoji", option, "word"], stdout=full), (1, None, b""))
 
+    def test_standard_input_that_is_standard_output(self):
+        # As cat refuses "input file is output file": the filter would read what it appends, and
+        # grow the file without end. A file with nothing left to read is no such case.
+        refused = (1, None, b"emoji: standard input is standard output\n")
+        text = b"10:30 :tada: \xe2\x9c\x88\xef\xb8\x8f\n"
+        cases = [  # what the file holds, where standard input starts, the words, the status and error
+            (text, 0, [], refused),
+            (text * 300000, 0, [], refused),  # a file big enough for threads
+            (text, 3, [], refused),
+            (text, len(text), [], (0, None, b"")),
+            (b"", 0, [], (0, None, b"")),
+            (text, 0, [":smile:"], (0, None, b"")),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "f")
+            for option in ("-emojize", "-demojize"):
+                for held, start, words, expected in cases:
+                    with self.subTest(option=option, size=len(held), start=start, words=words):
+                        with open(path, "wb") as f:
+                            f.write(held)
+                        with open(path, "rb") as stdin, open(path, "ab") as stdout:
+                            stdin.seek(start)
+                            # A file that grows after all meets a size limit, not the disk's end.
+                            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+                            self.assertEqual(run(["emoji", option, *words], stdin=stdin, stdout=stdout,
+                                                 preexec_fn=limit, timeout=120), expected)
+                        with open(path, "rb") as f:
+                            grown = run(["emoji", option, *words])[1] if words else b""
+                            self.assertEqual(f.read(), held + grown)
+
     def test_reader_leaving_early_ends_by_sigpipe(self):
         with tempfile.TemporaryFile() as big:
             big.write(self.TEXT * 200000)
