@@ -450,6 +450,65 @@ class Threads(unittest.TestCase):
                 self.assertEqual(len(outputs), 1)
                 self.assertEqual(outputs.pop(), run(["emoji", option], input=text[3:])[1])
 
+    def test_files_with_few_newlines_give_the_bytes_of_one_thread(self):
+        # A window without a newline once left the threads waiting for ever: each run here fails on
+        # a generous timeout instead.
+        unit = Filters.TEXT.replace(b"\r\n", b" ")
+        size = 5 << 20
+        shapes = [("no newline", b"", unit, b""), ("CR only", b"", unit.replace(b" ", b"\r"), b""),
+                  ("a newline at the end", b"", unit, b"\n"), ("a newline at the start", b"\n", unit, b"")]
+        for name, first, repeated, last in shapes:
+            text = first + (repeated * (size // len(repeated) + 1))[:size - len(first) - len(last)] + last
+            with tempfile.TemporaryFile() as file:
+                file.write(text)
+                for option in ("-emojize", "-demojize"):
+                    outputs = set()
+                    for threads in ("1", "4", ""):
+                        with self.subTest(shape=name, option=option, threads=threads):
+                            file.seek(0)
+                            status, out, err = run(["emoji", option], stdin=file, timeout=300,
+                                                   env=dict(os.environ, EMOJI_THREADS=threads))
+                            self.assertEqual((status, err), (0, b""))
+                            outputs.add(out)
+                    self.assertEqual(len(outputs), 1, name)
+        # Standard input open for writing only: every read fails, on threads as on one.
+        with tempfile.NamedTemporaryFile() as big:
+            big.write(text)
+            big.flush()
+            for threads in ("1", "4"):
+                with self.subTest(threads=threads), open(big.name, "ab") as written:
+                    self.assertEqual(run(["emoji", "-emojize"], stdin=written, timeout=300,
+                                         env=dict(os.environ, EMOJI_THREADS=threads)), (1, b"", b""))
+
+    def test_a_file_truncated_during_the_run_is_converted_up_to_its_new_end(self):
+        # As logrotate's copytruncate leaves a log. The tool waits on a reader that has taken its
+        # first 64 KiB, long before it can have read up to the new end, inside a shortcode.
+        row = ":smile: 10:30 \U0001F44D text\n".encode()
+        text = row * ((32 << 20) // len(row))
+        end = len(row) * ((16 << 20) // len(row)) + 3
+        expected = run(["emoji", "-emojize"], input=text[:end])[1]
+        for threads in ("1", "4"):
+            with self.subTest(threads=threads), tempfile.NamedTemporaryFile() as file:
+                file.write(text)
+                file.flush()
+                with open(file.name, "rb") as stdin:
+                    line, executable = command(["emoji", "-emojize"])
+                    p = subprocess.Popen(line, executable=executable, stdin=stdin, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=dict(os.environ, EMOJI_THREADS=threads))
+                    try:
+                        first = b""
+                        while len(first) < 65536:
+                            ready, _, _ = select.select([p.stdout], [], [], 300)
+                            self.assertTrue(ready, "no output")
+                            first += os.read(p.stdout.fileno(), 65536 - len(first))
+                        os.truncate(file.name, end)
+                        rest, err = p.communicate(timeout=300)
+                    finally:
+                        p.kill()
+                        p.wait()
+                self.assertEqual((p.returncode, err), (0, b""))
+                self.assertEqual(first + rest, expected)
+
 
 if __name__ == "__main__":
     EMOJI = os.path.abspath(sys.argv[1])
