@@ -120,8 +120,8 @@ struct Shared {
 // converting thread little more than a stream does (the C library's memchr and memrchr are slower,
 // and run only on a part found to hold one).
 bool holdsNewline(const char *p, std::size_t size) {
-  using Bytes = unsigned char [[gnu::vector_size(16)]];
-  using Mask = signed char [[gnu::vector_size(16)]];
+  using Bytes [[gnu::vector_size(16)]] = unsigned char;
+  using Mask [[gnu::vector_size(16)]] = signed char;
   Mask seen = {};
   std::size_t at = 0;
   for (Bytes a, b, c, d; at + 4 * sizeof a <= size; at += 4 * sizeof a) {
@@ -297,7 +297,7 @@ void convert(Worker &w, const State &initial, State *after, off_t begin, off_t c
   if (seeking)
     flush(sink);
   shared.lock.take();
-  if (last && w.piece < shared.last) {
+  if (last && w.piece < load(shared.last)) {
     __atomic_store_n(&shared.last, w.piece, __ATOMIC_RELEASE);
     shared.resume = at;
     *after = state;
@@ -305,7 +305,7 @@ void convert(Worker &w, const State &initial, State *after, off_t begin, off_t c
   // Nothing is handed out after the last piece.
   if (last)
     shared.next = shared.end;
-  else if (w.piece < shared.last)
+  else if (w.piece < load(shared.last))
     shared.next = cut;
   shared.seeking = false;
   bump(shared);

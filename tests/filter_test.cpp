@@ -490,8 +490,9 @@ TEST(Threads, ABigFileConvertsOnThreadsAsOneStreamDoes) {
 }
 
 // Files with one newline or none, at sizes around the threads' limits (the size below which a file
-// streams, the blocks that a line longer than a piece is read in): every number of threads gives
-// the bytes of one thread, and ends.
+// streams, the blocks that a line longer than a piece is read in): two threads, more than the cap
+// and the default number each give the bytes of one thread, and end. (Such a file never keeps more
+// than two threads busy, whatever the number.)
 TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
   std::string spaces = corpus(), returns = spaces;
   std::replace(spaces.begin(), spaces.end(), '\n', ' ');
@@ -505,7 +506,6 @@ TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
                 {"a newline at the end only", spaces, "", "\n"},
                 {"a newline at the start only", spaces, "\n", ""}};
   constexpr std::size_t MiB = 1 << 20, block = 64 << 10;
-  const std::string cap = std::to_string(maxFileThreads);
   for (const auto &shape : shapes)
     for (std::size_t size : {4 * MiB - 1, 4 * MiB, 4 * MiB + 1, 4 * MiB + block + 1}) {
       std::string text(shape.first);
@@ -516,8 +516,7 @@ TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
       TextFile file(text);
       const std::string emojized = fromFile<Emojizer>(file.at(0), "1"),
                         demojized = fromFile<Demojizer>(file.at(0), "1");
-      for (const char *threads :
-           {"2", "3", cap.c_str(), "99999", static_cast<const char *>(nullptr)}) {
+      for (const char *threads : {"2", "99999", static_cast<const char *>(nullptr)}) {
         const char *label = threads ? threads : "default";
         EXPECT_TRUE(sameBytes(fromFile<Emojizer>(file.at(0), threads), emojized))
             << shape.name << " " << size << " " << label;
@@ -560,6 +559,29 @@ TEST(Threads, AFileThatShrinksOrGrowsDuringTheRunConvertsAsOnOneThread) {
                             expected))
           << threads << " " << c.text.size() << " " << c.change.shrinkTo;
     }
+  }
+}
+
+bool failing(void *context, std::span<const std::string_view>) {
+  ++*static_cast<int *>(context);
+  return false;
+}
+
+// A write that fails stops every thread: nothing more is written, and the run says so.
+TEST(Threads, AFailedWriteStopsThemAll) {
+  std::string text;
+  for (const std::string lines = corpus(); text.size() < (16u << 20);)
+    text += lines;
+  TextFile file(text);
+  for (const char *threads : {"2", "4"}) {
+    int writes = 0;
+    const Drain drain{failing, &writes};
+    Output out{&drain};
+    Demojizer state;
+    alarm(300);
+    EXPECT_FALSE(convertInPieces(state, file.at(0), threads, out)) << threads;
+    alarm(0);
+    EXPECT_EQ(writes, 1) << threads;
   }
 }
 
