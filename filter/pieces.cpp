@@ -29,12 +29,13 @@ constexpr unsigned heldEach = 2;
 constexpr std::size_t each = heldEach * (heldSize + sinkSlack) + part;
 static_assert(maxFileThreads * each <= 60 << 20);
 
-// A line longer than a window is converted a block at a time, as a stream is, through buffers of
-// its own in small pages: the other threads wait for its end, so one thread at a time uses them,
-// and a file that is one long line costs about what a stream does. The search for a piece's end
-// reads through them too, under the lock, while no such line is being converted.
-constexpr std::size_t lineBlock = 64 << 10;
-char lineInput[lineBlock], lineOutput[lineBlock + sinkSlack];
+// A line longer than a window is converted as a stream from a pipe is, read 32 KiB at a time and
+// written 64 KiB at a time, through buffers of its own in small pages: the other threads wait for
+// its end, so one thread at a time uses them, and a file that is one long line costs the memory
+// of a pipe. The search for a piece's end reads through them too, under the lock, while no such
+// line is being converted.
+constexpr std::size_t lineRead = 32 << 10, lineWrite = 64 << 10;
+char lineInput[lineRead], lineOutput[lineWrite + sinkSlack];
 
 // The threads wait on futexes of their own rather than on pthread's mutexes, condition variables
 // and joins: those bring in musl's clock_gettime, which keeps a pointer to code in writable memory.
@@ -140,7 +141,7 @@ bool holdsNewline(const char *p, std::size_t size) {
 // from a page; -1 when there is none, or when the file could not be read there (the piece then
 // meets that itself).
 off_t lastNewline(int file, off_t from, off_t to) {
-  for (std::size_t step = 4096; from < to; step = std::min(step * 4, lineBlock)) {
+  for (std::size_t step = 4096; from < to; step = std::min(step * 4, lineRead)) {
     const std::size_t size = static_cast<std::size_t>(std::min<off_t>(step, to - from));
     const off_t at = to - static_cast<off_t>(size);
     if (pread(file, lineInput, size, at) != static_cast<ssize_t>(size))
@@ -271,7 +272,7 @@ void convert(Worker &w, const State &initial, State *after, off_t begin, off_t c
   Shared &shared = *w.shared;
   State state = initial;
   char *input = seeking ? lineInput : w.input;
-  const std::size_t step = seeking ? lineBlock : part;
+  const std::size_t step = seeking ? lineRead : part;
   off_t at = begin;
   // A piece after the last one is not written, so it stops.
   while (at < cut && w.piece <= load(shared.last)) {
@@ -354,7 +355,7 @@ void *work(void *context) {
       leave(shared);
 
     w.myTurn = w.dropped = false;
-    Sink sink{seeking ? lineOutput : w.held[w.which], seeking ? lineBlock : heldSize, drainPiece,
+    Sink sink{seeking ? lineOutput : w.held[w.which], seeking ? lineWrite : heldSize, drainPiece,
               &w};
     if (shared.emojizer)
       convert(w, *shared.emojizer, shared.emojizerAfter, begin, cut, seeking, sink);
