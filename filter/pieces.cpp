@@ -274,8 +274,8 @@ void convert(Worker &w, const State &initial, State *after, off_t begin, off_t c
   char *input = seeking ? lineInput : w.input;
   const std::size_t step = seeking ? lineRead : part;
   off_t at = begin;
-  // A piece after the last one is not written, so it stops.
-  while (at < cut && w.piece <= load(shared.last)) {
+  // A piece after the last one is not written, nor any once a write has failed, so it stops.
+  while (at < cut && w.piece <= load(shared.last) && !load(shared.failed)) {
     const std::size_t size = static_cast<std::size_t>(std::min<off_t>(step, cut - at));
     const ssize_t got = pread(shared.file, input, size, at);
     if (got <= 0)
