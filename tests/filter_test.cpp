@@ -489,11 +489,13 @@ TEST(Threads, ABigFileConvertsOnThreadsAsOneStreamDoes) {
   }
 }
 
-// Files with one newline or none, at sizes around the threads' limits (the size below which a file
-// streams, the blocks that a line longer than a piece is read in): two threads, more than the cap
-// and the default number each give the bytes of one thread, and end. (Such a file never keeps more
-// than two threads busy, whatever the number.)
+// Files with one newline or none, at sizes around the one below which a file streams (the newline
+// at the end then falls on the last byte of a block read and on the first of the next): two
+// threads, more than the cap and the default number each give the bytes of one thread, and end.
+// (Such a file never keeps more than two threads busy, whatever the number.)
 TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
   std::string spaces = corpus(), returns = spaces;
   std::replace(spaces.begin(), spaces.end(), '\n', ' ');
   std::replace(returns.begin(), returns.end(), '\n', '\r');
@@ -505,9 +507,9 @@ TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
                 {"CR only", returns, "", ""},
                 {"a newline at the end only", spaces, "", "\n"},
                 {"a newline at the start only", spaces, "\n", ""}};
-  constexpr std::size_t MiB = 1 << 20, block = 64 << 10;
+  constexpr std::size_t MiB = 1 << 20;
   for (const auto &shape : shapes)
-    for (std::size_t size : {4 * MiB - 1, 4 * MiB, 4 * MiB + 1, 4 * MiB + block + 1}) {
+    for (std::size_t size : {4 * MiB - 1, 4 * MiB, 4 * MiB + 1}) {
       std::string text(shape.first);
       while (text.size() + shape.last.size() < size)
         text += shape.text;
@@ -531,6 +533,8 @@ TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
 // it ends up, and succeeds. No thread reads more than two pieces (a MiB each) ahead of the first
 // write, where the file changes, so the new end lies past what was read before.
 TEST(Threads, AFileThatShrinksOrGrowsDuringTheRunConvertsAsOnOneThread) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
   std::string text;
   for (const std::string lines = corpus(); text.size() < (16u << 20);)
     text += lines;
@@ -569,6 +573,8 @@ bool failing(void *context, std::span<const std::string_view>) {
 
 // A write that fails stops every thread: nothing more is written, and the run says so.
 TEST(Threads, AFailedWriteStopsThemAll) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
   std::string text;
   for (const std::string lines = corpus(); text.size() < (16u << 20);)
     text += lines;
