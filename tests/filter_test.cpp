@@ -448,6 +448,14 @@ testing::AssertionResult sameBytes(const std::string &got, const std::string &ex
          << got.substr(at, 40) << "\", expected \"" << expected.substr(at, 40) << "\"";
 }
 
+// The corpus again and again, up to at least `size` bytes, in lines.
+std::string manyLines(std::size_t size) {
+  std::string text;
+  for (const std::string lines = corpus(); text.size() < size;)
+    text += lines;
+  return text;
+}
+
 // A temporary file that holds the text, read from `start` on.
 class TextFile {
 public:
@@ -535,9 +543,7 @@ TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
 TEST(Threads, AFileThatShrinksOrGrowsDuringTheRunConvertsAsOnOneThread) {
   if (!FILE_THREADS)
     GTEST_SKIP() << "a build without threads";
-  std::string text;
-  for (const std::string lines = corpus(); text.size() < (16u << 20);)
-    text += lines;
+  const std::string text = manyLines(16u << 20);
   const std::size_t inKey = text.find(":smile:", 8u << 20) + 3,
                     inEmoji = text.find("\U0001F604", 8u << 20) + 2;
   const std::string keyCut = text.substr(0, inKey), emojiCut = text.substr(0, inEmoji);
@@ -575,9 +581,7 @@ bool failing(void *context, std::span<const std::string_view>) {
 TEST(Threads, AFailedWriteStopsThemAll) {
   if (!FILE_THREADS)
     GTEST_SKIP() << "a build without threads";
-  std::string text;
-  for (const std::string lines = corpus(); text.size() < (16u << 20);)
-    text += lines;
+  const std::string text = manyLines(16u << 20);
   TextFile file(text);
   for (const char *threads : {"2", "4"}) {
     int writes = 0;
