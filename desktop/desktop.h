@@ -8,7 +8,7 @@
 // The desktop: typing a text into the focused window and putting it on the clipboard, through the
 // tools the session has. `environment` ("NAME=value" strings, null-terminated; null for none) is
 // where DISPLAY, WAYLAND_DISPLAY, PATH, EMOJI_TYPE and EMOJI_WINDOW come from. A tool is found on
-// PATH and started by posix_spawn, never through a shell, in a session of its own, with the text
+// PATH and started by vfork and execve, never through a shell, in a session of its own, with the text
 // as an argument or on a pipe of its own, /dev/null for its other standard streams, and none of
 // the caller's other file descriptors; the caller waits for it a bounded time (a tool that takes
 // longer is killed and has failed). An empty text is neither typed nor copied, and gives 0; a
