@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "search/words.h"
+#include "search/languages.h"
+#include "text/words.h"
 
 namespace {
 
@@ -293,7 +294,9 @@ std::size_t shownSequence(const Model &model, std::uint16_t emoji, std::uint8_t 
   return tonedSequence(emoji, first, second, out);
 }
 
-std::size_t shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
+std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
   const auto [first, second] = tonesOf(model, tones);
-  return tonedName(emoji, first, second, out);
+  return resultName(model.languages,
+                    {emoji, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)},
+                    out);
 }

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <span>
 
 #include "keys.h"
 #include "model.h"
 #include "recent.h"
-#include "search/search.h"
+#include "search/languages.h"
 #include "terminal.h"
 #include "view.h"
 
@@ -28,8 +27,6 @@ std::uint8_t hitTones[maxFound];
 // With an empty query: the recent picks' header and rows, then each group's header and emoji.
 std::uint16_t rows[1 + recentRoom + groupCount + emojiCount];
 std::size_t resultCount = 0;
-// The search of the query, kept for what its words matched in the rows drawn.
-alignas(TonedSearch) unsigned char searchAt[sizeof(TonedSearch)];
 char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
 // Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet),
@@ -76,24 +73,15 @@ void recentFirst(const TonedSearch &search) {
   }
 }
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, meant);
-}
-
-void search() {
-  TonedSearch &search = *new (searchAt) TonedSearch;
-  if (model.languages != nullptr && model.languages->count > 0)
-    for (Search *s : {&search.search, &search.untoned})
-      s->moreWords = languageWords, s->moreContext = model.languages;
-  // The query's words, as -search takes its arguments. Every word must match, so a word again
-  // matches nothing new, and once it has come three times the words joined can name no key (none
-  // holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
-  // three words.
+// The query's words, as -search takes its arguments. Every word must match, so a word again
+// matches nothing new, and once it has come three times the words joined can name no key (none
+// holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
+// three words.
+void addQuery(void *, TonedSearch &search) {
   std::string_view added[64];
   std::uint8_t times[64] = {};
   std::size_t addedCount = 0;
   const char *word = model.query, *const end = model.query + model.querySize;
-  bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
       const std::string_view w{word, static_cast<std::size_t>(at - word)};
@@ -107,17 +95,18 @@ void search() {
       } else if (!w.empty() && seen == addedCount) {
         addArgument(search, w); // more distinct words than are counted: each is searched
       }
-      any = any || !w.empty();
       word = at + 1;
     }
-  // A language file that fails a check in use is as if absent from then on: the search again.
-  if (model.languages != nullptr && lang::failedInUse(*model.languages))
-    return ::search();
+}
+
+void search() {
   model.search = nullptr;
-  if (any) {
+  if (std::string_view(model.query, model.querySize).find_first_not_of(' ') !=
+      std::string_view::npos) {
     // As -search lists them: each toned form its own row, in its tones; the others in the
     // picker's tone.
-    resultCount = results(search, forms);
+    const TonedSearch &search =
+        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount);
     recentFirst(search);
     for (std::size_t k = 0; k < resultCount; ++k) {
       hits[k] = forms[k].emoji;
