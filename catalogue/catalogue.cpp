@@ -375,13 +375,11 @@ std::uint16_t findSequence(std::string_view emoji) {
   return noEmoji;
 }
 
-constexpr std::array<std::uint64_t, (0x900 + 0xB00) / 64> emojiPresentationBits = [] {
-  std::array<std::uint64_t, (0x900 + 0xB00) / 64> bits{};
+constexpr BitSet<0x900 + 0xB00> emojiPresentationBits = [] {
+  BitSet<0x900 + 0xB00> bits;
   for (const Range &range : presentationRanges)
-    for (char32_t c = range.first; c <= range.last; ++c) {
-      const std::size_t at = c >= 0x1F000 ? 0x900 + (c - 0x1F000) : c - 0x2300;
-      bits[at / 64] |= std::uint64_t{1} << at % 64;
-    }
+    for (char32_t c = range.first; c <= range.last; ++c)
+      bits.add(c >= 0x1F000 ? 0x900 + (c - 0x1F000) : c - 0x2300);
   return bits;
 }();
 static_assert(

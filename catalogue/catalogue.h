@@ -87,12 +87,12 @@ std::uint16_t findSequence(std::string_view emoji);
 // Whether Unicode gives c the Emoji_Presentation property (emoji-data.txt), that is, shows it as
 // an emoji without U+FE0F. Inline, for the filters' hot loops: a bit a code point over the two
 // stretches that hold every such code point, U+2300..U+2BFF and then U+1F000..U+1FAFF.
-extern const std::array<std::uint64_t, (0x900 + 0xB00) / 64> emojiPresentationBits;
+extern const BitSet<0x900 + 0xB00> emojiPresentationBits;
 inline bool hasEmojiPresentation(char32_t c) {
   const std::size_t at = c - 0x1F000 < 0xB00  ? 0x900 + (c - 0x1F000)
                          : c - 0x2300 < 0x900 ? c - 0x2300
                                               : SIZE_MAX;
-  return at != SIZE_MAX && (emojiPresentationBits[at / 64] >> at % 64 & 1);
+  return at != SIZE_MAX && emojiPresentationBits.has(at);
 }
 
 // A set of emoji, by position.

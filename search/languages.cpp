@@ -1,6 +1,5 @@
 #include "languages.h"
 
-#include <algorithm>
 #include <initializer_list>
 #include <new>
 
@@ -14,6 +13,12 @@ void languageWords(void *languages, std::string_view word, WordMatches &matches,
 // Out of the stack and made anew for each search, without a start-up cost for the runs that
 // search nothing: a search and its untoned twin hold a few KiB each.
 alignas(TonedSearch) unsigned char searchRoom[sizeof(TonedSearch)];
+
+char *put(char *at, std::string_view text) {
+  for (char c : text)
+    *at++ = c;
+  return at;
+}
 
 } // namespace
 
@@ -37,7 +42,7 @@ const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool chec
   return *search;
 }
 
-std::string_view resultName(lang::Languages *languages, const Found &result, char *out) {
+std::string_view resultNameIn(lang::Languages *languages, const Found &result, char *out) {
   const std::size_t emoji = result.emoji;
   const unsigned first = takesTone(emoji) ? result.first : 0;
   const unsigned second =
@@ -52,12 +57,9 @@ std::string_view resultName(lang::Languages *languages, const Found &result, cha
     };
     const std::string_view firstName = toneName(first), secondName = toneName(second);
     if (!firstName.empty() && !secondName.empty()) {
-      char *at = out;
-      for (std::string_view piece : {own, std::string_view(": "), firstName})
-        at = std::copy(piece.begin(), piece.end(), at);
+      char *at = put(put(put(out, own), ": "), firstName);
       if (second != first)
-        for (std::string_view piece : {std::string_view(", "), secondName})
-          at = std::copy(piece.begin(), piece.end(), at);
+        at = put(put(at, ", "), secondName);
       return {out, static_cast<std::size_t>(at - out)};
     }
   }

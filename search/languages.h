@@ -29,4 +29,11 @@ inline constexpr std::size_t maxResultNameSize = 3 * 255 + 4;
 // else Unicode's name of the toned form (catalogue.h: tonedName, "thumbs up: medium skin tone").
 // Written to `out`, which has room for maxResultNameSize bytes, or a view of the catalogue or of a
 // data file; either way readable for 32 bytes past its end where `out` has room for 32 more.
-std::string_view resultName(lang::Languages *languages, const Found &result, char *out);
+//
+// The plain case inline, as a listing of every emoji names each so; the rest out of line.
+std::string_view resultNameIn(lang::Languages *languages, const Found &result, char *out);
+inline std::string_view resultName(lang::Languages *languages, const Found &result, char *out) {
+  if (result.first == 0 && (languages == nullptr || languages->count == 0))
+    return emojiName(result.emoji);
+  return resultNameIn(languages, result, out);
+}

@@ -55,7 +55,8 @@ unsigned newness(std::size_t e) {
   unsigned people = 0;
   // One code point (and U+FE0F) is one person at most.
   for (std::size_t i = 0; sequence.size() > 7 && i + 3 < sequence.size(); ++i)
-    people += isPersonAt(sequence, i);
+    if (isPersonAt(sequence, i))
+      ++people;
   const unsigned version = emojiVersion(e);
   return (version > newVersion ? newVersionCost : 0) +
          (version > newerVersion ? newerVersionCost : 0) + (people > 0 ? joinedPersonCost : 0) +
