@@ -182,16 +182,9 @@ constexpr auto pairSequences = groupData.pairSequences;
 constexpr auto pairNames = groupData.pairNames;
 std::string_view textOf(Text text) { return {groupTexts.data() + text.at, text.size}; }
 
-// The size of the well-formed code point that starts `text`, 0 where none does.
-std::size_t firstSize(std::string_view text) {
-  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  const int size = text.empty() ? 0 : utf8::sequenceAt(p, p + text.size());
-  return size > 0 ? static_cast<std::size_t>(size) : 0;
-}
-
 // Where a sequence's first code point ends, past the U+FE0F that a modifier takes the place of.
 std::size_t afterFirst(std::string_view sequence, std::size_t &next) {
-  const std::size_t end = firstSize(sequence);
+  const std::size_t end = utf8::sizeOfLead(static_cast<unsigned char>(sequence[0]));
   next = isSelectorAt(sequence, end) ? end + emojiSelectorBytes.size() : end;
   return end;
 }
@@ -360,9 +353,8 @@ std::uint16_t findSequence(std::string_view emoji) {
     return noEmoji;
   // Most emoji differ in their first code point, which rules them out at once: its bytes are
   // compared first (the pool's padding covers them).
-  // Every sequence is well-formed: a text that does not start so is none of them.
-  const std::size_t size = firstSize(from(emoji, first));
-  if (size == 0)
+  const std::size_t size = utf8::sizeOfLead(static_cast<unsigned char>(emoji[first]));
+  if (first + size > emoji.size())
     return noEmoji;
   for (std::size_t i = 0; i < emojiCount; ++i) {
     const char *sequence = pool.data() + records[i].at;

@@ -44,7 +44,7 @@ const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool chec
 
 std::string_view resultNameIn(lang::Languages *languages, const Found &result, char *out) {
   const std::size_t emoji = result.emoji;
-  const unsigned first = takesTone(emoji) ? result.first : 0;
+  const unsigned first = result.first != 0 && takesTone(emoji) ? result.first : 0;
   const unsigned second =
       first != 0 && takesTwoTones(emoji) && result.second != 0 ? result.second : first;
   if (languages != nullptr && languages->count > 0) {

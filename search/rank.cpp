@@ -87,9 +87,7 @@ void note(WordMatch &match, std::size_t emoji, unsigned source, Inflection infle
 }
 
 void noteLanguages(WordMatch &match, const WordMatches &more) {
-  EmojiSet either = more.begin;
-  either.unite(more.equal);
-  either.forEach([&](std::size_t e) {
+  more.begin.forEach([&](std::size_t e) {
     note(match, e,
          more.equalInNames.has(e) ? languageName
          : more.equal.has(e)      ? languageKeyword

@@ -56,7 +56,8 @@
 
 // What a word matches among the emoji, as a source of words beside the search's own (the user's
 // languages) reports it: the emoji that have a word beginning with it, those that have it as a
-// whole word, and of those the ones whose names hold it.
+// whole word, and of those the ones whose names hold it (so `begin` holds every emoji of the
+// other two).
 struct WordMatches {
   EmojiSet begin{}, equal{}, equalInNames{};
 };

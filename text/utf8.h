@@ -22,7 +22,9 @@ inline constexpr std::size_t maxSize = 4;
 
 // The sequence at [p, end), p < end: its size when it is complete, 0 when the byte at p begins no
 // well-formed sequence, -1 when [p, end) begins one and ends too early to tell.
-constexpr int sequenceAt(const unsigned char *p, const unsigned char *end) {
+// Inline everywhere, also in code built for size: the names' checks and the filters' state
+// machine take it a character at a time.
+[[gnu::always_inline]] constexpr int sequenceAt(const unsigned char *p, const unsigned char *end) {
   const unsigned char lead = p[0];
   if (lead < 0x80)
     return 1;
@@ -48,6 +50,12 @@ constexpr int sequenceAt(const unsigned char *p, const unsigned char *end) {
       return 0;
   }
   return size;
+}
+
+// The size of the sequence that the lead byte `lead` begins, in text known to be well-formed (the
+// catalogue's own): 1 to 4, from the lead byte alone.
+constexpr std::size_t sizeOfLead(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
 // The code point of the sequence of `size` bytes at p, as sequenceAt found it.

@@ -43,8 +43,8 @@ constexpr std::size_t write(std::uint64_t number, unsigned char *out) {
 
 // The number at bytes[at], before `end`, for bytes from outside: false where it runs up to end, or
 // takes more than maxSize bytes; `at` moves past what it read.
-inline bool readChecked(const unsigned char *bytes, std::size_t &at, std::size_t end,
-                        std::uint32_t &number) {
+[[gnu::always_inline]] inline bool readChecked(const unsigned char *bytes, std::size_t &at,
+                                               std::size_t end, std::uint32_t &number) {
   number = 0;
   for (unsigned shift = 0; shift < 7 * maxSize; shift += 7) {
     if (at >= end)
