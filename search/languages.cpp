@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "bytes.h"
+
 namespace {
 
 void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
@@ -13,12 +15,6 @@ void languageWords(void *languages, std::string_view word, WordMatches &matches,
 // Out of the stack and made anew for each search, without a start-up cost for the runs that
 // search nothing: a search and its untoned twin hold a few KiB each.
 alignas(TonedSearch) unsigned char searchRoom[sizeof(TonedSearch)];
-
-char *put(char *at, std::string_view text) {
-  for (char c : text)
-    *at++ = c;
-  return at;
-}
 
 } // namespace
 
@@ -57,10 +53,14 @@ std::string_view resultNameIn(lang::Languages *languages, const Found &result, c
     };
     const std::string_view firstName = toneName(first), secondName = toneName(second);
     if (!firstName.empty() && !secondName.empty()) {
-      char *at = put(put(put(out, own), ": "), firstName);
-      if (second != first)
-        at = put(put(at, ", "), secondName);
-      return {out, static_cast<std::size_t>(at - out)};
+      std::size_t size = copy(own, out);
+      size += copy(": ", out + size);
+      size += copy(firstName, out + size);
+      if (second != first) {
+        size += copy(", ", out + size);
+        size += copy(secondName, out + size);
+      }
+      return {out, size};
     }
   }
   if (first == 0)
