@@ -16,13 +16,12 @@ const unsigned char *bytes(std::string_view text) {
 } // namespace
 
 char32_t utf8::decodeLax(std::string_view text, std::size_t &size) {
-  const int found = sequenceAt(bytes(text), bytes(text) + text.size());
-  if (found <= 0) {
+  size = characterSize(text);
+  if (size == 0) {
     size = 1;
     return replacement;
   }
-  size = static_cast<std::size_t>(found);
-  return decode(bytes(text), found);
+  return decode(bytes(text), static_cast<int>(size));
 }
 
 std::size_t characterSize(std::string_view text) {
