@@ -16,12 +16,13 @@ const unsigned char *bytes(std::string_view text) {
 } // namespace
 
 char32_t utf8::decodeLax(std::string_view text, std::size_t &size) {
-  size = characterSize(text);
-  if (size == 0) {
+  const int found = sequenceAt(bytes(text), bytes(text) + text.size());
+  if (found <= 0) {
     size = 1;
     return replacement;
   }
-  return decode(bytes(text), static_cast<int>(size));
+  size = static_cast<std::size_t>(found);
+  return decode(bytes(text), found);
 }
 
 std::size_t characterSize(std::string_view text) {
