@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,121 @@ TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {
     // Failed as a whole: no other name, no word.
     EXPECT_EQ(lang::name(languages, 1), "") << bad;
   }
+}
+
+// The evaluation blocks of other languages than English, and of harder English: queries people
+// type, with the emoji they accept, written before the search ever ran on them. Each file has a
+// block that tunes the search, a held-out block and a section of Unicode 18.0's emoji (held out
+// too); tests/data/search-eval-runs.txt records each block's first run. The floors are the levels
+// the search reached; a change that lowers one fails. The misses of the tuning blocks are printed;
+// the held-out blocks' figures only with EMOJI_EVAL_HELD_OUT set, since looking at them is tuning
+// on them.
+TEST(Languages, ScoreOnTheEvaluationSets) {
+  struct Floors {
+    const char *file, *language; // null: English
+    std::size_t floors[3][3];    // per block: the least first and top five, the most nothing
+  };
+  const Floors sets[] = {
+      {"de", "de", {{33, 36, 11}, {18, 20, 8}, {4, 4, 0}}},
+      {"fr", "fr", {{25, 35, 6}, {20, 24, 2}, {3, 4, 0}}},
+      {"es", "es", {{29, 35, 8}, {16, 18, 7}, {3, 3, 1}}},
+      {"it", "it", {{30, 39, 4}, {21, 25, 2}, {1, 3, 1}}},
+      {"pt", "pt", {{30, 36, 4}, {19, 24, 2}, {3, 4, 0}}},
+      {"nl", "nl", {{31, 36, 4}, {18, 21, 6}, {4, 4, 0}}},
+      {"pl", "pl", {{30, 37, 4}, {20, 21, 3}, {4, 4, 0}}},
+      {"ru", "ru", {{26, 33, 4}, {20, 24, 1}, {2, 3, 1}}},
+      {"uk", "uk", {{23, 28, 10}, {18, 21, 5}, {2, 3, 1}}},
+      {"tr", "tr", {{31, 36, 5}, {20, 21, 3}, {4, 4, 0}}},
+      {"sv", "sv", {{30, 36, 6}, {19, 21, 4}, {3, 3, 1}}},
+      {"ja", "ja", {{21, 25, 16}, {15, 15, 10}, {3, 3, 1}}},
+      {"zh", "zh", {{32, 33, 6}, {25, 25, 1}, {3, 4, 0}}},
+      {"ko", "ko", {{27, 31, 9}, {17, 20, 5}, {4, 4, 0}}},
+      {"en-hard", nullptr, {{58, 71, 34}, {37, 40, 25}, {6, 6, 2}}},
+  };
+  const bool showHeldOut = std::getenv("EMOJI_EVAL_HELD_OUT") != nullptr;
+  const char *blockNames[3] = {"tuning", "held out", "Unicode 18.0"};
+  struct Block {
+    std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;
+    std::string misses;
+  } totals[3];
+  for (const Floors &set : sets) {
+    Block blocks[3];
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/search-eval-" + set.file + ".txt");
+    ASSERT_TRUE(in) << set.file;
+    const std::string option = set.language ? std::string("-lang=") + set.language : "-lang=en";
+    std::size_t at = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("# ==== Held out"))
+        at = 1;
+      else if (line.starts_with("# Unicode 18.0"))
+        at = 2;
+      if (line.empty() || line[0] == '#')
+        continue;
+      const std::size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      std::vector<std::uint16_t> accepted;
+      std::istringstream emoji(line.substr(tab + 1));
+      for (std::string e; emoji >> e;) {
+        accepted.push_back(findSequence(e));
+        ASSERT_NE(accepted.back(), noEmoji) << set.file << ": " << line;
+      }
+      std::vector<std::string> words;
+      std::istringstream query(line.substr(0, tab));
+      for (std::string w; query >> w;)
+        words.push_back(w);
+      std::vector<const char *> args = {"emoji", option.c_str(), "-search"};
+      for (const std::string &w : words)
+        args.push_back(w.c_str());
+      const Result r = runWith(args);
+      std::vector<std::uint16_t> found;
+      std::istringstream lines(r.out);
+      for (std::string l; std::getline(lines, l) && found.size() < 5;)
+        found.push_back(findSequence(l.substr(0, l.find(' '))));
+      const auto ok = [&](std::uint16_t e) {
+        return std::find(accepted.begin(), accepted.end(), e) != accepted.end();
+      };
+      Block &block = blocks[at];
+      ++block.queries;
+      block.nothing += found.empty();
+      const bool first = !found.empty() && ok(found[0]);
+      const bool topFive = std::any_of(found.begin(), found.end(), ok);
+      block.firsts += first;
+      block.topFives += topFive;
+      if (!first && at == 0) {
+        block.misses += topFive ? "  top five: " : "  missed:   ";
+        block.misses += line.substr(0, tab) + " ->";
+        for (std::uint16_t e : found)
+          block.misses.append(" ").append(emojiSequence(e));
+        block.misses += "\n";
+      }
+    }
+    for (std::size_t p = 0; p < 3; ++p) {
+      const Block &block = blocks[p];
+      ASSERT_GE(block.queries, 3u) << set.file << " " << blockNames[p];
+      const auto share = [&](std::size_t n) {
+        return 100.0 * static_cast<double>(n) / static_cast<double>(block.queries);
+      };
+      if (p == 0 || showHeldOut)
+        std::printf("%s, %s: %zu queries, first %.1f%%, top five %.1f%%, nothing %.1f%%\n%s",
+                    set.file, blockNames[p], block.queries, share(block.firsts),
+                    share(block.topFives), share(block.nothing), block.misses.c_str());
+      // The figures themselves are not in the message: a held-out block's are not to be seen.
+      EXPECT_TRUE(block.firsts >= set.floors[p][0]) << set.file << " " << blockNames[p];
+      EXPECT_TRUE(block.topFives >= set.floors[p][1]) << set.file << " " << blockNames[p];
+      EXPECT_TRUE(block.nothing <= set.floors[p][2]) << set.file << " " << blockNames[p];
+      if (set.language) {
+        totals[p].queries += block.queries;
+        totals[p].firsts += block.firsts;
+        totals[p].topFives += block.topFives;
+        totals[p].nothing += block.nothing;
+      }
+    }
+  }
+  for (std::size_t p = 0; p < 3; ++p)
+    if (p == 0 || showHeldOut)
+      std::printf("every language, %s: %zu queries, first %zu, top five %zu, nothing %zu\n",
+                  blockNames[p], totals[p].queries, totals[p].firsts, totals[p].topFives,
+                  totals[p].nothing);
 }
 
 } // namespace
