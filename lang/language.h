@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "lang/format.h"
 
 // The user's languages beside English: CLDR's names and keywords of the emoji, one data file a
 // language (lang/format.h), made at build time from the tables in lang/rows/ and installed in
@@ -55,15 +56,46 @@ void close(Language &language);
 
 // The name of emoji i (i < emojiCount; emojiCount + t - 1 for skin tone t's own name) in the first
 // of the languages that names it: empty where none does before English or the end of the list.
+// Past the tones: the catalogue's groups (groupNameAt) and the picker's labels (labelAt).
 std::string_view name(Languages &languages, std::size_t i);
+constexpr std::size_t groupNameAt(std::size_t group) {
+  return emojiCount + format::toneNames + group;
+}
+constexpr std::size_t labelAt(format::Label label) {
+  return emojiCount + format::toneNames + groupCount + label;
+}
 
-// Adds, of every language, to `begin` the emoji that have a word beginning with `word` (folded as
-// text/fold.h says, as the files' words are); to `equal` those that have it as a whole word; to
-// `equalInNames` those of them whose names hold it; and to `meant` the emoji that the word, whole,
-// means first: the one whose English key is the English word that most of the emoji with this
-// word share (herz: ❤️, whose key is :heart:), where there is one.
-void matchWord(Languages &languages, std::string_view word, EmojiSet &begin, EmojiSet &equal,
-               EmojiSet &equalInNames, EmojiSet &meant);
+// What a word of a language gives an emoji: how the emoji has it (format::Has), whether through
+// an inflection of the language, and how English ranks the emoji among the word's (0 to
+// format::maxTie; lang/compile.cpp: ties).
+struct Hit {
+  std::size_t emoji;
+  format::Has has;
+  bool inflected;
+  unsigned tie;
+};
+// What matchWord adds to: the emoji that have a word beginning with the word, those that the
+// word means first (the one whose English key is the English word that most of the emoji with
+// this word share: herz gives ❤️, whose key is :heart:), and each hit, told to `hit`.
+struct Matches {
+  EmojiSet begin{}, meant{};
+  void (*hit)(void *context, const Hit &hit) = nullptr;
+  void *context = nullptr;
+};
+
+// Adds to `matches`, of every language, what `word` (folded as text/fold.h says, as the files'
+// words are) matches: the emoji of each word that it begins (to `begin`), and of each word that
+// it equals or that is a form of it (hits). Two words are forms of one where the language has
+// endings (Snowball's, in its file) and they share a stem of at least minStemLetters letters that
+// each word is, or is followed in it by one of the endings ("gatos" and "gato" share "gat", with
+// "os" and "o"; "herzen" and "herz" "herz").
+inline constexpr std::size_t minStemLetters = 3;
+void matchWord(Languages &languages, std::string_view word, Matches &matches);
+
+// Tells `matches.hit`, of every language, the emoji of the words at one edit from `word` (folded):
+// a letter inserted, dropped or changed, or two neighbours swapped, counted in code points. Only
+// a word of a script with letter case (text/words.h: cased) has typos.
+void matchTypos(Languages &languages, std::string_view word, Matches &matches);
 
 // Whether any language has failed a check in use since the last call; clears the mark.
 bool failedInUse(Languages &languages);

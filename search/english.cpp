@@ -1,7 +1,5 @@
 #include "english.h"
 
-#include <utility>
-
 #include "bytes.h"
 
 namespace english {
@@ -10,11 +8,6 @@ namespace {
 
 constexpr bool isVowel(char c) {
   return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
-}
-
-// What follows text[i], i <= text.size(), without string_view's checks, which could throw.
-std::string_view after(std::string_view text, std::size_t i) {
-  return {text.data() + i, text.size() - i};
 }
 
 } // namespace
@@ -57,21 +50,6 @@ std::size_t stem(std::string_view word, char *out, Ending &ending) {
   if (size > 2 && out[size - 1] == 'y' && !isVowel(out[size - 2]))
     out[size - 1] = 'i';
   return size;
-}
-
-bool oneEdit(std::string_view a, std::string_view b) {
-  if (a.size() > b.size())
-    std::swap(a, b);
-  if (b.size() - a.size() > 1)
-    return false;
-  std::size_t i = 0;
-  while (i < a.size() && a[i] == b[i])
-    ++i;
-  if (a.size() == b.size())
-    return i < a.size() && (after(a, i + 1) == after(b, i + 1) ||
-                            (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
-                             after(a, i + 2) == after(b, i + 2)));
-  return after(a, i) == after(b, i + 1);
 }
 
 } // namespace english

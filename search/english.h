@@ -5,7 +5,7 @@
 #include <string_view>
 
 // English morphology for the search's words (folded, as fold.h gives them): the inflections that
-// make two words forms of one, and the typos at one edit.
+// make two words forms of one.
 
 namespace english {
 
@@ -35,9 +35,5 @@ constexpr Inflection inflectionOf(Ending a, Ending b) {
     return Inflection::none;
   return a.verb || b.verb ? Inflection::verb : Inflection::plural;
 }
-
-// Whether a and b are one edit apart: a letter inserted or dropped, changed, or two neighbours
-// swapped. Bytes stand for letters, which is exact for the ASCII words nearly all typos are in.
-bool oneEdit(std::string_view a, std::string_view b);
 
 } // namespace english

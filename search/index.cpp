@@ -333,8 +333,7 @@ void lookUpTypos(WordMatch &match, std::string_view word) {
   std::size_t nearCount = 0;
   for (std::size_t w = 0; at < wordBytes.size() && nearCount < std::size(near); ++w) {
     at = readWord(at, current, size);
-    if (size + 1 >= word.size() && size <= word.size() + 1 &&
-        english::oneEdit(word, {current, size}))
+    if (size + 1 >= word.size() && size <= word.size() + 1 && words::oneEdit(word, {current, size}))
       near[nearCount++] = static_cast<std::uint16_t>(w);
   }
   for (std::size_t k = 0; k < nearCount; ++k) {

@@ -23,7 +23,7 @@ struct WordMatch;
 // inflection; of the other words that begin with `word`, as prefix.
 void lookUpWord(WordMatch &match, std::string_view root, std::string_view yForm,
                 std::string_view word, english::Ending ending);
-// Notes the emoji of the words at one edit from `word` (english::oneEdit), as their sources give.
+// Notes the emoji of the words at one edit from `word` (words::oneEdit), as their sources give.
 void lookUpTypos(WordMatch &match, std::string_view word);
 // Notes, as group, the emoji of the groups and subgroups that have a word whose stem is `root`.
 void lookUpGroup(WordMatch &match, std::string_view root);

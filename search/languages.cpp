@@ -4,12 +4,35 @@
 #include <new>
 
 #include "bytes.h"
+#include "query.h"
+#include "rank.h"
 
 namespace {
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches.begin, matches.equal,
-                  matches.equalInNames, meant);
+// The languages' matches, as the ranking notes them.
+constinit lang::Matches found{};
+
+void languageWords(void *languages, std::string_view word, bool typos, WordMatch &match,
+                   EmojiSet &meant) {
+  found.begin = {};
+  found.meant = {};
+  found.hit = [](void *context, const lang::Hit &hit) {
+    noteLanguage(*static_cast<WordMatch *>(context), hit);
+  };
+  found.context = &match;
+  auto &list = *static_cast<lang::Languages *>(languages);
+  if (typos) {
+    lang::matchTypos(list, word, found);
+    return;
+  }
+  lang::matchWord(list, word, found);
+  noteBeginnings(match, found.begin);
+  meant.unite(found.meant);
+}
+
+bool languageNamed(void *languages, std::size_t emoji, std::string_view phrase) {
+  const std::string_view name = lang::name(*static_cast<lang::Languages *>(languages), emoji);
+  return !name.empty() && isPhrase(name, phrase);
 }
 
 // Out of the stack and made anew for each search, without a start-up cost for the runs that
@@ -29,7 +52,7 @@ const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool chec
     search->tone = tone;
     if (more)
       for (Search *s : {&search->search, &search->untoned})
-        s->moreWords = languageWords, s->moreContext = languages;
+        s->moreWords = languageWords, s->moreNamed = languageNamed, s->moreContext = languages;
     add(context, *search);
     count = results(*search, out);
     for (std::size_t k = 0; checkNames && more && k < count; ++k)

@@ -42,24 +42,20 @@ using words::lower;
 // One word's matches, kept out of the stack, and zero from the start (constinit: no start-up code).
 constinit WordMatch match{};
 
-void addWord(Search &search, std::string_view raw) {
-  char word[maxFoldGrowth * maxWordSize];
+// The letters of a folded word: its characters.
+std::size_t letterCount(std::string_view word) {
+  std::size_t letters = 0;
+  for (char c : word)
+    letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return letters;
+}
+
+// Looks up a word (`raw` as typed, `folded` its fold, or empty where it is too long) in the index,
+// the groups and the languages: its matches into `match`, and to `meant` what the languages say it
+// means as a key.
+void lookUp(const Search &search, std::string_view raw, std::string_view folded, EmojiSet &meant) {
   match.any = {};
-  if (raw.size() > maxWordSize && !search.moreWords) {
-    search.matched = {}; // longer than any word, so the beginning of none
-    return;
-  }
-  const std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
-  const std::size_t phraseAt = search.phraseSize + (search.words > 0);
-  if (size <= maxWordSize && phraseAt + size <= sizeof search.phrase) {
-    search.phrase[search.phraseSize] = ' ';
-    copy({word, size}, search.phrase + phraseAt);
-    search.phraseSize = phraseAt + size;
-  } else {
-    search.phraseSize = sizeof search.phrase + 1; // too long for any name
-  }
-  if (size <= maxWordSize) {
-    const std::string_view folded(word, size);
+  if (!folded.empty()) {
     // The word and its inflections, which begin with its stem or with the stem's y-form ("cri",
     // "cry"), as the word itself does.
     char stemmed[maxWordSize], yForm[maxWordSize];
@@ -74,21 +70,73 @@ void addWord(Search &search, std::string_view raw) {
     // Its group's and subgroup's emoji, lowest, by the stem.
     lookUpGroup(match, root);
   }
-  if (search.moreWords) {
-    WordMatches more;
-    search.moreWords(search.moreContext, raw, more, search.meant);
-    noteLanguages(match, more);
+  if (search.moreWords)
+    search.moreWords(search.moreContext, raw, false, match, meant);
+}
+
+void addWord(Search &search, std::string_view raw);
+
+// A word that matches nothing, read as two words written together ("başparmak" as "baş parmak",
+// "thumbsup" as "thumbs up"): the first cut, from the left, into parts of at least
+// minCompoundLetters letters that some emoji has both of. Adds the parts as words, or gives false.
+constexpr std::size_t minCompoundLetters = 3;
+bool addCompound(Search &search, std::string_view folded) {
+  char word[maxWordSize];
+  const std::string_view whole(word, copy(folded, word));
+  if (letterCount(whole) < 2 * minCompoundLetters)
+    return false;
+  EmojiSet scratch;
+  for (std::size_t at = 1; at < whole.size(); ++at) {
+    if ((static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80)
+      continue;
+    const std::string_view left = words::part(whole, 0, at), right = words::from(whole, at);
+    if (letterCount(left) < minCompoundLetters || letterCount(right) < minCompoundLetters)
+      continue;
+    lookUp(search, left, left, scratch);
+    EmojiSet both = match.any;
+    lookUp(search, right, right, scratch);
+    both.intersect(match.any);
+    if (both.empty())
+      continue;
+    addWord(search, left);
+    addWord(search, right);
+    return true;
   }
+  return false;
+}
+
+void addWord(Search &search, std::string_view raw) {
+  char word[maxFoldGrowth * maxWordSize];
+  if (raw.size() > maxWordSize && !search.moreWords) {
+    match.any = {};
+    search.matched = {}; // longer than any word, so the beginning of none
+    addCosts(search, match);
+    return;
+  }
+  const std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
+  const std::size_t phraseAt = search.phraseSize + (search.words > 0);
+  const std::string_view folded(word, size <= maxWordSize ? size : 0);
+  lookUp(search, raw, folded, search.meant);
   bool typo = false;
   if (size <= maxWordSize && match.any.empty()) {
-    // A typo, when nothing begins with the word.
-    const std::string_view folded(word, size);
-    std::size_t letters = 0;
-    for (char c : folded)
-      letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    typo = letters >= minTypoLetters;
-    if (typo)
+    if (addCompound(search, folded))
+      return;
+    match.any = {}; // what the parts matched apart
+    // A typo, when nothing begins with the word, nor with its parts.
+    typo = letterCount(folded) >= minTypoLetters;
+    if (typo) {
       lookUpTypos(match, folded);
+      EmojiSet scratch;
+      if (search.moreWords)
+        search.moreWords(search.moreContext, folded, true, match, scratch);
+    }
+  }
+  if (size <= maxWordSize && phraseAt + size <= sizeof search.phrase) {
+    search.phrase[search.phraseSize] = ' ';
+    copy(folded, search.phrase + phraseAt);
+    search.phraseSize = phraseAt + size;
+  } else {
+    search.phraseSize = sizeof search.phrase + 1; // too long for any name
   }
   if (size <= maxWordSize && search.saidCount < saidRoom) {
     Search::Said &said = search.said[search.saidCount++];
@@ -151,8 +199,10 @@ void addArgument(Search &search, std::string_view argument) {
     anyWord = true;
     addWord(search, word);
   });
-  if (!anyWord)
+  if (!anyWord) {
     search.matched = {};
+    search.wordless = true;
+  }
 }
 
 std::uint16_t keyedEmoji(const Search &search) {
@@ -170,10 +220,7 @@ std::uint16_t keyedEmoji(const Search &search) {
   return emojiOfKey({key, name.size() + 2});
 }
 
-bool namedBy(std::size_t e, std::string_view phrase) {
-  std::string_view name = emojiName(e);
-  if (name.starts_with("flag: "))
-    name.remove_prefix(6);
+bool isPhrase(std::string_view name, std::string_view phrase) {
   std::size_t at = 0;
   bool same = true;
   words::forEach(name, [&](std::string_view raw) {
@@ -187,6 +234,13 @@ bool namedBy(std::size_t e, std::string_view phrase) {
     at += size;
   });
   return same && at == phrase.size();
+}
+
+bool namedBy(std::size_t e, std::string_view phrase) {
+  std::string_view name = emojiName(e);
+  if (name.starts_with("flag: "))
+    name.remove_prefix(6);
+  return isPhrase(name, phrase);
 }
 
 namespace {
@@ -249,7 +303,7 @@ std::size_t matchedParts(const Search &search, std::string_view text, Span *out,
       }
       if (beginsWith(folded, size, word))
         matched = std::max<std::size_t>(matched, said.size);
-      if (said.typo && english::oneEdit(word, {folded, size}))
+      if (said.typo && words::oneEdit(word, {folded, size}))
         matched = size;
     }
     if (matched == 0)

@@ -13,3 +13,5 @@ std::uint16_t keyedEmoji(const Search &search);
 // Whether the emoji's Unicode name (for a flag, the place's), cut into words and folded, is the
 // phrase: the folded words, one space between.
 bool namedBy(std::size_t e, std::string_view phrase);
+// Whether `name`, cut into words and folded, is the phrase.
+bool isPhrase(std::string_view name, std::string_view phrase);

@@ -5,6 +5,8 @@
 #include "index.h"
 #include "query.h"
 #include "text/emoji.h"
+#include "text/fold.h"
+#include "text/words.h"
 
 using english::Inflection;
 
@@ -33,9 +35,18 @@ constexpr unsigned newVersion = 50, newVersionCost = 1;
 constexpr unsigned newerVersion = 131, newerVersionCost = 1;
 constexpr unsigned joinedPersonCost = 1;
 constexpr unsigned personsCost = 1;
-// The words of the user's languages: a whole word of a name there is as close as a word of a short
-// name here, one of a keyword as a keyword that both sources give.
-constexpr Source languageName = name, languageKeyword = both, languageBeginning = prefix;
+// The words of the user's languages rank as the same words would in English: a whole name there as
+// a whole name here, a word of a name of up to three words as a word of a short name, of a longer
+// one as of a longer one, a keyword as a keyword that both sources give (a language's keywords are
+// all it has), a word's beginning as a beginning. A form of the word through the language's
+// endings costs what a plural does.
+constexpr Source languageSource[] = {whole, name, both, other};
+static_assert(lang::format::wholeName == 0 && lang::format::shortName == 1 &&
+                  lang::format::keyword == 2 && lang::format::longName == 3,
+              "a Source for each Has");
+constexpr Inflection languageInflection = Inflection::plural;
+// The languages' English ranks, summed over the words, fit a byte.
+constexpr unsigned maxTies = 255;
 
 constexpr std::uint8_t closenessOf[] = {wholeCost, nameCost,  bothCost,
                                         otherCost, groupCost, prefixCost};
@@ -49,6 +60,8 @@ static_assert(static_cast<unsigned>(Inflection::plural) == 1 &&
 // rest.
 constexpr unsigned queriedTier = 0, keyedTier = 1, wordsTier = 2, restTier = 3;
 constexpr unsigned tierOfSource(unsigned source) { return source <= other ? wordsTier : restTier; }
+// The subgroup of the words written as signs.
+constexpr std::string_view wordSigns = "alphanum";
 
 unsigned newness(std::size_t e) {
   const std::string_view sequence = emojiSequence(e);
@@ -69,31 +82,74 @@ unsigned newness(std::size_t e) {
     return queriedTier;
   if (e == keyed || search.meant.has(e))
     return keyedTier;
-  return search.words > 0 ? search.tierOf[e] : restTier;
+  return search.words > 0 && search.matched.has(e) ? search.tierOf[e] : restTier;
+}
+
+// Whether each word of the phrase is a word of the emoji's Unicode name, or a form of one.
+bool nameHolds(std::size_t e, std::string_view phrase) {
+  bool all = true;
+  words::forEach(phrase, [&](std::string_view word) {
+    char stem[maxWordSize], stemHere[maxWordSize], folded[maxFoldGrowth * maxWordSize];
+    english::Ending ending, endingHere;
+    const std::string_view root(stem, english::stem(word, stem, ending));
+    bool found = false;
+    words::forEach(emojiName(e), [&](std::string_view raw) {
+      if (found || raw.size() > maxWordSize)
+        return;
+      const std::string_view here(folded, foldText(raw, folded));
+      found = here == word ||
+              (here.size() <= maxWordSize &&
+               std::string_view(stemHere, english::stem(here, stemHere, endingHere)) == root);
+    });
+    all = all && found;
+  });
+  return all;
+}
+
+// The emoji that the arguments name as a key and so come first, or noEmoji. Not the key of a word
+// written as a sign (Unicode's subgroup alphanum: 🆒 :cool:, 🆗 :ok:, 🆕 :new:), which is the
+// word's spelling rather than what people mean by it; and where the key's emoji's name lacks the
+// words while another emoji's whole name is them (:train: is 🚋 "tram car", "train" 🚆), that
+// other emoji.
+std::uint16_t firstByKey(const Search &search) {
+  const std::uint16_t keyed = keyedEmoji(search);
+  if (keyed == noEmoji || subgroupName(emojiSubgroup(keyed)) == wordSigns)
+    return noEmoji;
+  if (search.phraseSize > sizeof search.phrase)
+    return keyed;
+  const std::string_view phrase(search.phrase, search.phraseSize);
+  std::uint16_t named = noEmoji;
+  search.matched.forEach([&](std::size_t e) {
+    if (named == noEmoji && e != keyed && namedBy(e, phrase))
+      named = static_cast<std::uint16_t>(e);
+  });
+  return named != noEmoji && !nameHolds(keyed, phrase) ? named : keyed;
 }
 
 } // namespace
 
-void note(WordMatch &match, std::size_t emoji, unsigned source, Inflection inflection) {
+void note(WordMatch &match, std::size_t emoji, unsigned source, Inflection inflection,
+          unsigned tie) {
   const bool seen = match.any.has(emoji);
   const unsigned added = inflectionCostOf[static_cast<unsigned>(inflection)];
   const unsigned cost = closenessOf[source] + added;
   const unsigned was = seen ? closenessOf[match.source[emoji]] + match.inflectionCost[emoji] : ~0u;
-  if (cost < was || (cost == was && source < match.source[emoji])) {
+  if (cost < was || (cost == was && source < match.source[emoji]) ||
+      (cost == was && source == match.source[emoji] && tie < match.tie[emoji])) {
     match.source[emoji] = static_cast<std::uint8_t>(source);
     match.inflectionCost[emoji] = static_cast<std::uint8_t>(added);
+    match.tie[emoji] = static_cast<std::uint8_t>(tie);
   }
   match.any.add(emoji);
 }
 
-void noteLanguages(WordMatch &match, const WordMatches &more) {
-  more.begin.forEach([&](std::size_t e) {
-    note(match, e,
-         more.equalInNames.has(e) ? languageName
-         : more.equal.has(e)      ? languageKeyword
-                                  : languageBeginning,
-         Inflection::none);
-  });
+void noteLanguage(WordMatch &match, const lang::Hit &hit) {
+  note(match, hit.emoji, languageSource[hit.has],
+       hit.inflected ? languageInflection : Inflection::none, hit.tie);
+}
+
+void noteBeginnings(WordMatch &match, const EmojiSet &begin) {
+  begin.forEach([&](std::size_t e) { note(match, e, prefix, Inflection::none); });
 }
 
 void addCosts(Search &search, const WordMatch &match) {
@@ -105,36 +161,62 @@ void addCosts(Search &search, const WordMatch &match) {
     search.closeness[e] = static_cast<std::uint16_t>(
         std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source] +
                               match.inflectionCost[e]));
+    search.ties[e] = static_cast<std::uint8_t>(
+        std::min(maxTies, (search.words ? search.ties[e] : 0u) + match.tie[e]));
+  });
+  match.any.forEach([&](std::size_t e) {
+    search.had[e] = static_cast<std::uint8_t>(std::min(0xFFu, search.had[e] + 1u));
+    search.partial[e] = static_cast<std::uint16_t>(std::min(
+        0xFFFFu, 0u + search.partial[e] + closenessOf[match.source[e]] + match.inflectionCost[e]));
   });
   ++search.words;
 }
 
+bool isPartial(const Search &search) {
+  return search.any && search.matched.empty() && search.words > 1 && !search.wordless;
+}
+
 unsigned resultTier(const Search &search, std::uint16_t emoji) {
-  return tierAt(search, emoji, keyedEmoji(search)) + 1;
+  return tierAt(search, emoji, firstByKey(search)) + 1;
 }
 
 std::size_t results(const Search &search, std::uint16_t *out) {
-  const std::uint16_t keyed = keyedEmoji(search);
   std::size_t count = 0;
   if (!search.any) {
     for (std::size_t e = 0; e < emojiCount; ++e)
       out[count++] = static_cast<std::uint16_t>(e);
     return count;
   }
+  const std::uint16_t keyed = firstByKey(search);
   // Each result's place as one number: its tier, then its cost (how far it is from having the
-  // words, an inflection, how new it is), then its position. Words that are together its whole
-  // name cost nothing but its newness, as a key's do.
+  // words, an inflection, how new it is), then how the languages' English ranks it, then its
+  // position. Words that are together its whole name (in Unicode's or a language's) cost nothing
+  // but its newness, as a key's do.
   static std::uint64_t order[emojiCount];
+  const bool phrase = search.words > 1 && search.phraseSize <= sizeof search.phrase;
+  const std::string_view words(search.phrase, phrase ? search.phraseSize : 0);
   search.matched.forEach([&](std::size_t e) {
     const unsigned tier = tierAt(search, e, keyed);
-    const bool whole = tier == wordsTier && search.words > 1 &&
-                       search.phraseSize <= sizeof search.phrase &&
-                       namedBy(e, {search.phrase, search.phraseSize});
+    const bool whole =
+        tier == wordsTier && phrase &&
+        (namedBy(e, words) || (search.moreNamed && search.moreNamed(search.moreContext, e, words)));
     const unsigned cost = tier < wordsTier || search.words == 0 || whole
                               ? newness(e)
                               : search.closeness[e] + newness(e);
-    order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
+    order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 24 |
+                     std::uint64_t{search.words ? search.ties[e] : 0u} << 16 | e;
   });
+  // A phrase that no emoji has whole: the emoji that have the most of its words, by what those
+  // cost ("vino tinto" gives 🍷 "vino").
+  if (count == 0 && isPartial(search)) {
+    unsigned most = 0;
+    for (std::size_t e = 0; e < emojiCount; ++e)
+      most = std::max<unsigned>(most, search.had[e]);
+    for (std::size_t e = 0; most > 0 && e < emojiCount; ++e)
+      if (search.had[e] == most)
+        order[count++] =
+            std::uint64_t{restTier} << 48 | std::uint64_t{search.partial[e] + newness(e)} << 24 | e;
+  }
   std::sort(order, order + count);
   for (std::size_t k = 0; k < count; ++k)
     out[k] = static_cast<std::uint16_t>(order[k] & 0xFFFF);

@@ -54,13 +54,7 @@
 // So a key's emoji comes first, and the emoji that are the word's common meaning right after it
 // ("stars": 🌠 :stars:, then ⭐).
 
-// What a word matches among the emoji, as a source of words beside the search's own (the user's
-// languages) reports it: the emoji that have a word beginning with it, those that have it as a
-// whole word, and of those the ones whose names hold it (so `begin` holds every emoji of the
-// other two).
-struct WordMatches {
-  EmojiSet begin{}, equal{}, equalInNames{};
-};
+struct WordMatch;
 
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
@@ -73,7 +67,13 @@ struct Search {
   // it has each word, inflections included (closeness).
   std::uint8_t tierOf[emojiCount];
   std::uint16_t closeness[emojiCount];
-  std::size_t words = 0; // the words so far, which set those two for the emoji matched
+  // And how the languages' English ranks order it among the words' emoji, summed (ties).
+  std::uint8_t ties[emojiCount];
+  std::size_t words = 0; // the words so far, which set those three for the emoji matched
+  // Per emoji, over every word so far: how many of them it has, and the sum of how closely (for a
+  // phrase that no emoji has whole: its best partial matches).
+  std::uint8_t had[emojiCount]{};
+  std::uint16_t partial[emojiCount]{};
   // The emoji of emoji queries and emoticons, and those that words mean as a key does (moreWords).
   EmojiSet queried{}, meant{};
   // The arguments joined with "_", lowercased, while they are short enough to name a key.
@@ -83,12 +83,15 @@ struct Search {
   std::size_t phraseSize = 0;
   std::size_t joinedSize = 0;
   bool any = false;
+  bool wordless = false; // an argument gave no word: nothing matches
   // Words of more sources than the catalogue (the user's languages): called with each word of an
-  // argument, as it stands, to add what it matches there to `matches` (its whole words there are as
-  // close as words of a short name here, its keywords as keywords both sources give), and to
-  // `first` the emoji it means as a key named by the arguments does (tier 2).
-  void (*moreWords)(void *context, std::string_view word, WordMatches &matches,
-                    EmojiSet &first) = nullptr;
+  // argument, as it stands, to note in `match` (rank.h) what it matches there, and to add to
+  // `meant` the emoji it means as a key named by the arguments does (tier 2); with `typos`, the
+  // words at one edit from it instead. And whether an emoji's name there, cut into words and
+  // folded, is the phrase (the folded words, one space between).
+  void (*moreWords)(void *context, std::string_view word, bool typos, WordMatch &match,
+                    EmojiSet &meant) = nullptr;
+  bool (*moreNamed)(void *context, std::size_t emoji, std::string_view phrase) = nullptr;
   void *moreContext = nullptr;
   // The first saidRoom words, folded, with their stems and whether they were taken as typos.
   struct Said {
@@ -105,6 +108,8 @@ void addArgument(Search &search, std::string_view argument);
 // Writes the results' positions, in the search's order, to `out`, which has room for emojiCount of
 // them, and gives their count.
 std::size_t results(const Search &search, std::uint16_t *out);
+// Whether the results are a phrase's best partial matches: no emoji has every word.
+bool isPartial(const Search &search);
 // The tier (1 to 4, as above) of a result of the search, for those who reorder within one.
 unsigned resultTier(const Search &search, std::uint16_t emoji);
 

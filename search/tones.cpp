@@ -99,6 +99,9 @@ std::size_t results(const TonedSearch &search, Found *out) {
         shown.add(emoji);
     }
   }
+  // The words with those that name tones find no emoji whole: what the others found is the answer.
+  if (count > 0 && isPartial(search.search))
+    return count;
   const std::size_t n = results(search.search, order);
   const auto tone = static_cast<std::uint8_t>(search.tone);
   for (std::size_t k = 0; k < n; ++k) {

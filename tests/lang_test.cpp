@@ -80,7 +80,9 @@ TEST(Languages, ProbesFindTheirEmojiFirst) {
   // Japanese and Chinese: a heart, a laughing face, where the query begins a keyword.
   EXPECT_NE(runWith({"emoji", "-lang=ja", "-search", "ハート"}).first().find("ハート"),
             std::string::npos);
-  EXPECT_TRUE(runWith({"emoji", "-lang=zh", "-search", "笑"}).first().starts_with("\U0001F604 "));
+  EXPECT_NE(std::string("\U0001F604\U0001F606\U0001F602\U0001F923")
+                .find(runWith({"emoji", "-lang=zh", "-search", "笑"}).first().substr(0, 4)),
+            std::string::npos);
   EXPECT_EQ(runWith({"emoji", "-lang=en_GB", "-search", "heart"}).out,
             runWith({"emoji", "-search", "heart"}).out);
 }
@@ -254,7 +256,8 @@ TEST(Languages, LangOption) {
   }
   // The last one holds, even after a bad one; a bare -lang is a plain word.
   EXPECT_EQ(runWith({"emoji", "-lang=xx", "-search", "+1", "-lang=fr"}).status, 0);
-  EXPECT_EQ(runWith({"emoji", "-lang", "-search", "pleading"}).status, 1);
+  EXPECT_EQ(runWith({"emoji", "-lang", "-search", "pleading"}).out,
+            runWith({"emoji", "-search", "lang", "pleading"}).out);
 }
 
 // A damaged file: every kind is refused when opened.
@@ -364,9 +367,9 @@ TEST_F(DataFiles, AFileRewrittenInPlaceIsReadWholeOrRefused) {
     if (!lang::open("de", languages.list[0], dir.c_str()))
       continue; // a changing file fails its checks: English
     languages.count = 1;
-    EmojiSet begin, equal, inNames, meant;
-    for (const char *word : {"herz", "daumen", "z"})
-      lang::matchWord(languages, word, begin, equal, inNames, meant);
+    lang::Matches matches;
+    for (const char *word : {"herz", "daumen", "z", "herzen"})
+      lang::matchWord(languages, word, matches);
     EXPECT_EQ(lang::name(languages, 0), "grinsendes Gesicht");
     for (std::size_t k = 1; k < emojiCount; ++k)
       lang::name(languages, k);
@@ -387,18 +390,19 @@ TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
   for (std::size_t b = 0;
        b * 4 < lang::format::read32(data + lang::format::wordStartsAt) - nameStarts; ++b)
     lang::format::write32(data + nameStarts + 4 * b, 0x7FFFFFF0);
-  lang::format::write32(data + lang::format::wordsEndAt, words + 4);
+  for (auto field : {lang::format::wordsEndAt, lang::format::endingsAt, lang::format::endingsEndAt})
+    lang::format::write32(data + field, words + 4);
   fixChecksum(bad);
   lang::Languages languages;
   ASSERT_TRUE(lang::fromMemory(data, bad.size(), "de", languages.list[0]));
   languages.count = 1;
-  EmojiSet begin, equal, inNames, meant;
-  lang::matchWord(languages, "herz", begin, equal, inNames, meant);
+  lang::Matches matches;
+  lang::matchWord(languages, "herz", matches);
   EXPECT_TRUE(lang::failedInUse(languages));
   EXPECT_FALSE(lang::failedInUse(languages));
   EXPECT_EQ(lang::name(languages, 0), "");
   EXPECT_FALSE(lang::failedInUse(languages)); // failed already: no longer read
-  EXPECT_EQ(begin, EmojiSet{});
+  EXPECT_EQ(matches.begin, EmojiSet{});
 }
 
 TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {

@@ -578,15 +578,16 @@ TEST(PickerView, RowsShowWhatMatchedInTheirTonesWithRoomForWideEmoji) {
   found(model, rows.data(), tones.data(), rows.size());
   model.search = &search;
   model.tone = 2;
-  EXPECT_EQ(drawn(model, 120, 6),
-            "> thumbs fam dark\n"
-            "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
-            ":thumbsup:  U+1F44D U+1F3FF\n"
-            "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
-            " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "
-            "boy\n"
-            " 🫱🏻‍🫲🏿|11|:handshake: handshake: light skin tone, {dark} skin tone\n"
-            " 🎉|:tada: party popper@18");
+  EXPECT_EQ(
+      drawn(model, 120, 6),
+      "> thumbs fam dark\n"
+      "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
+      ":thumbsup:  U+1F44D U+1F3FF\n"
+      "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
+      " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "
+      "boy\n"
+      " 🫱🏻‍🫲🏿|11|:handshake: handshake: light skin tone, {dark} skin tone\n"
+      " 🎉|:tada: party popper@18");
 }
 
 TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {

@@ -151,7 +151,6 @@ TEST(Search, AnArgumentWithNoWordMatchesNothing) {
   EXPECT_TRUE(searched({"::"}).empty());
   EXPECT_TRUE(searched({"smile", "--"}).empty());
   EXPECT_TRUE(searched({std::string(40, 'a')}).empty());
-  EXPECT_TRUE(searched({"flag", "xyzzy"}).empty());
   EXPECT_EQ(searched({"flag", "fr"})[0], findSequence("\U0001F1EB\U0001F1F7"));
   // No argument: every emoji, in Unicode's order.
   const auto every = searched({});

@@ -18,6 +18,8 @@
 //   - Cyrillic keeps its letters ("й" is not "и"), except that "ё" = "е";
 //   - a combining mark of U+0300..U+036F, typed apart from its letter, is dropped, except after
 //     a Cyrillic letter;
+//   - hiragana is katakana ("ねこ" = "ネコ"), as people type kana before converting it and as
+//     CLDR writes most kana words;
 //   - every other code point, and every byte that is not part of well-formed UTF-8, stays.
 
 // Folding never makes a text more than this many times longer, in bytes.

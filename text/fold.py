@@ -10,7 +10,9 @@ The rules (text/fold.h says them for the C++ side):
     "X WITH ..." as X (ø o, ł l, đ d), a ligature or two-letter name as its letters (œ oe, æ ae),
     a dotless letter as the letter;
   - Cyrillic keeps its letters, except that ё is е;
-  - a combining mark of U+0300..U+036F is dropped, except after a Cyrillic letter.
+  - a combining mark of U+0300..U+036F is dropped, except after a Cyrillic letter;
+  - hiragana is katakana (ねこ ネコ), as people type kana before converting it and as CLDR writes
+    most kana words.
 """
 import os
 import re
@@ -119,6 +121,9 @@ def build(unicode_data, case_folding):
             table[c] = "".join(map(chr, points))
     table[0x451] = "\u0435"  # ё is е, and so is Ё (its case folding is ё)
     table[0x401] = "\u0435"
+    # Hiragana, letters and iteration marks, as the katakana 0x60 after each.
+    for c in list(range(0x3041, 0x3097)) + [0x309D, 0x309E]:
+        table[c] = chr(c + 0x60)
     return table
 
 

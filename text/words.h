@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/utf8.h"
+
 // How the search cuts a text into words, and the language data files theirs: at ASCII white space
 // and punctuation, at every Unicode space (U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
 // U+205F, U+3000) and at the general punctuation of U+2010..U+2027 (dashes, quotation marks,
@@ -59,6 +61,66 @@ constexpr int compare(std::string_view raw, std::string_view word) {
       return a < b ? -1 : 1;
   }
   return raw.size() < word.size() ? -1 : raw.size() > word.size() ? 1 : 0;
+}
+
+// The `size` bytes of `text` from `at` (both within it), and those from `at` on: string_view's
+// substr without its check, which could throw.
+constexpr std::string_view part(std::string_view text, std::size_t at, std::size_t size) {
+  return {text.data() + at, size};
+}
+constexpr std::string_view from(std::string_view text, std::size_t at) {
+  return {text.data() + at, text.size() - at};
+}
+
+// Whether a and b are one edit apart, counted in characters (each byte that continues no UTF-8
+// sequence starts one): a character inserted or dropped, changed, or two neighbours swapped.
+// Words of more than maxEditLetters characters are never one edit apart.
+inline constexpr std::size_t maxEditLetters = 64;
+inline bool oneEdit(std::string_view a, std::string_view b) {
+  std::size_t at[2][maxEditLetters + 1], count[2] = {0, 0};
+  const std::string_view text[2] = {a, b};
+  for (int t = 0; t < 2; ++t) {
+    for (std::size_t i = 0; i < text[t].size(); ++i)
+      if ((static_cast<unsigned char>(text[t][i]) & 0xC0) != 0x80) {
+        if (count[t] == maxEditLetters)
+          return false;
+        at[t][count[t]++] = i;
+      }
+    at[t][count[t]] = text[t].size();
+  }
+  const auto letter = [&](int t, std::size_t k) {
+    return part(text[t], at[t][k], at[t][k + 1] - at[t][k]);
+  };
+  const auto rest = [&](int t, std::size_t k) { return from(text[t], at[t][k]); };
+  int shorter = count[0] <= count[1] ? 0 : 1, longer = 1 - shorter;
+  if (count[longer] - count[shorter] > 1)
+    return false;
+  std::size_t i = 0;
+  while (i < count[shorter] && letter(0, i) == letter(1, i))
+    ++i;
+  if (count[0] == count[1])
+    return i < count[0] && (rest(0, i + 1) == rest(1, i + 1) ||
+                            (i + 1 < count[0] && letter(0, i) == letter(1, i + 1) &&
+                             letter(0, i + 1) == letter(1, i) && rest(0, i + 2) == rest(1, i + 2)));
+  return rest(shorter, i) == rest(longer, i + 1);
+}
+
+// Whether every character of a word is of a script with letter case, as its typos are read:
+// Latin, Greek, Cyrillic and Armenian (below U+0590), Georgian, Cherokee, and Latin's and Greek's
+// extended letters (U+1E00..U+1FFF). A byte of no well-formed character is of none.
+inline bool cased(std::string_view word) {
+  const auto *p = reinterpret_cast<const unsigned char *>(word.data()), *end = p + word.size();
+  while (p < end) {
+    const int size = utf8::sequenceAt(p, end);
+    if (size <= 0)
+      return false;
+    const char32_t c = utf8::decode(p, size);
+    if (!(c < 0x590 || (c >= 0x10A0 && c < 0x1100) || (c >= 0x13A0 && c < 0x1400) ||
+          (c >= 0x1E00 && c < 0x2000)))
+      return false;
+    p += size;
+  }
+  return true;
 }
 
 } // namespace words
