@@ -347,9 +347,28 @@ std::uint16_t emojiOfKey(std::string_view key) {
 }
 const std::uint16_t *rowEmojis() { return rowEmoji.data(); }
 
+// Whether an emoji may begin with the code point whose UTF-8 starts `bytes`: every emoji begins
+// with ASCII (a keycap's base), © or ®, a code point of U+2000..U+2BFF, U+3030, U+303D, U+3297,
+// U+3299, or one from U+1F000 on. A word of a script (Cyrillic, Devanagari, kana, Hangul, ...)
+// is ruled out at once, rather than after a pass over every emoji.
+bool beginsEmoji(std::string_view bytes) {
+  const auto b = [&](std::size_t k) {
+    return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+  };
+  const unsigned lead = b(0);
+  if (lead < 0x80 || lead >= 0xF0)
+    return true;
+  if (lead == 0xC2)
+    return b(1) == 0xA9 || b(1) == 0xAE;
+  if (lead == 0xE2)
+    return b(1) < 0xB0;
+  return lead == 0xE3 && ((b(1) == 0x80 && (b(2) == 0xB0 || b(2) == 0xBD)) ||
+                          (b(1) == 0x8A && (b(2) == 0x97 || b(2) == 0x99)));
+}
+
 std::uint16_t findSequence(std::string_view emoji) {
   const std::size_t first = skipSelectors(emoji, 0);
-  if (first == emoji.size())
+  if (first == emoji.size() || !beginsEmoji({emoji.data() + first, emoji.size() - first}))
     return noEmoji;
   // Most emoji differ in their first code point, which rules them out at once: its bytes are
   // compared first (the pool's padding covers them).

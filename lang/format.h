@@ -92,20 +92,29 @@ inline std::uint64_t read64(const unsigned char *at) {
   return word;
 }
 
-// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Four sums at once,
-// since it reads the whole file on every start in a language: a few instructions per 32 bytes.
+// The checksum of `size` bytes (a multiple of 8), its own field read as zero, since it reads the
+// whole file on every start in a language: in a file aligned to 16 bytes (as the loader's copy
+// is), sixteen bytes an instruction where the target has vector registers, four sums at once.
 inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
-  std::uint64_t sums[4] = {};
+  std::uint64_t total = 0;
   std::size_t at = 0;
-  for (; at + 32 <= size; at += 32) {
-    sums[0] += read64(data + at);
-    sums[1] += read64(data + at + 8);
-    sums[2] += read64(data + at + 16);
-    sums[3] += read64(data + at + 24);
+  if (std::endian::native == std::endian::little &&
+      reinterpret_cast<std::uintptr_t>(data) % 16 == 0) {
+    typedef std::uint64_t Lanes __attribute__((vector_size(16), may_alias));
+    const auto *lanes = static_cast<const Lanes *>(__builtin_assume_aligned(data, 16));
+    Lanes a{}, b{}, c{}, d{};
+    for (; at + 64 <= size; at += 64, lanes += 4) {
+      a += lanes[0];
+      b += lanes[1];
+      c += lanes[2];
+      d += lanes[3];
+    }
+    a += b + c + d;
+    total = a[0] + a[1];
   }
   for (; at < size; at += 8)
-    sums[0] += read64(data + at);
-  return sums[0] + sums[1] + sums[2] + sums[3] - read64(data + checksumAt);
+    total += read64(data + at);
+  return total - read64(data + checksumAt);
 }
 
 } // namespace lang::format

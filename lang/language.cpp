@@ -63,24 +63,19 @@ std::size_t letters(std::string_view word) {
 // The endings section: a 16-bit count, a 16-bit offset (from the section's start) per ending,
 // then the endings, each its size (a byte) and its bytes. Checked when the file was opened: every
 // ending lies inside the section, and they are in ascending order.
-std::size_t endingCount(const Language &language) {
-  const Sections s = sections(language);
-  return s.endings == s.endingsEnd ? 0 : read16(language.data + s.endings);
-}
-std::string_view endingAt(const Language &language, std::size_t k) {
-  const std::size_t at =
-      sections(language).endings + read16(language.data + sections(language).endings + 2 + 2 * k);
-  return {reinterpret_cast<const char *>(language.data + at + 1), language.data[at]};
+std::size_t endingCount(const unsigned char *d, const Sections &s) {
+  return s.endings == s.endingsEnd ? 0 : read16(d + s.endings);
 }
 
 // Whether `text` is one of the language's endings, or empty.
-bool isEnding(const Language &language, std::string_view text) {
+bool isEnding(const unsigned char *d, const Sections &s, std::string_view text) {
   if (text.empty())
     return true;
-  std::size_t low = 0, high = endingCount(language);
+  std::size_t low = 0, high = endingCount(d, s);
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    const std::string_view here = endingAt(language, mid);
+    const std::size_t at = s.endings + read16(d + s.endings + 2 + 2 * mid);
+    const std::string_view here(reinterpret_cast<const char *>(d + at + 1), d[at]);
     const int order = std::memcmp(here.data(), text.data(), std::min(here.size(), text.size()));
     if (order == 0 && here.size() == text.size())
       return true;
@@ -95,15 +90,16 @@ bool isEnding(const Language &language, std::string_view text) {
 // The lengths at which `word` may be cut into a stem and an ending of the language (its own
 // length, for no ending, among them), up to maxCuts of them, shortest first; their count.
 constexpr std::size_t maxCuts = maxEnding + 1;
-std::size_t cutsOf(const Language &language, std::string_view word, std::size_t *cuts) {
+std::size_t cutsOf(const unsigned char *d, const Sections &s, std::string_view word,
+                   std::size_t *cuts) {
   std::size_t count = 0;
-  if (endingCount(language) == 0 || letters(word) < minStemLetters)
+  if (endingCount(d, s) == 0 || letters(word) < minStemLetters)
     return 0;
   for (std::size_t at = word.size() > maxEnding ? word.size() - maxEnding : 0; at <= word.size();
        ++at)
     if ((at == word.size() || (static_cast<unsigned char>(word[at]) & 0xC0) != 0x80) &&
         letters(words::part(word, 0, at)) >= minStemLetters &&
-        isEnding(language, words::from(word, at)))
+        isEnding(d, s, words::from(word, at)))
       cuts[count++] = at;
   return count;
 }
@@ -113,9 +109,7 @@ struct Record {
   std::string_view text;
   std::size_t postings, end;
 };
-bool recordAt(const Language &language, std::size_t at, Record &record) {
-  const Sections s = sections(language);
-  const unsigned char *d = language.data;
+bool recordAt(const unsigned char *d, const Sections &s, std::size_t at, Record &record) {
   if (at >= s.wordsEnd || d[at] > s.wordsEnd - at - 1)
     return false;
   record.text = {reinterpret_cast<const char *>(d + at + 1), d[at]};
@@ -130,8 +124,7 @@ bool recordAt(const Language &language, std::size_t at, Record &record) {
 
 // Reads a word's postings: calls visit(emoji, posting) for each; false when a check failed.
 template <class Visit>
-bool readPostings(const Language &language, const Record &record, Visit visit) {
-  const unsigned char *d = language.data;
+bool readPostings(const unsigned char *d, const Record &record, Visit visit) {
   std::size_t at = record.postings;
   for (std::size_t emoji = 0, first = true; at < record.end; first = false) {
     std::uint32_t posting;
@@ -163,7 +156,7 @@ bool matchIn(const Language &language, std::string_view word, Matches &matches) 
   // The words read: those that begin with the shortest stem that the word may be cut to, or with
   // the word itself.
   std::size_t cuts[maxCuts];
-  const std::size_t cutCount = cutsOf(language, word, cuts);
+  const std::size_t cutCount = cutsOf(d, s, word, cuts);
   const std::string_view from = cutCount ? words::part(word, 0, cuts[0]) : word;
   // The last block whose first word is below `from`: the first word that begins with it is there
   // or at the start of the next one.
@@ -171,7 +164,7 @@ bool matchIn(const Language &language, std::string_view word, Matches &matches) 
   while (high - low > 1) {
     const std::size_t mid = (low + high) / 2;
     Record first;
-    if (!recordAt(language, std::uint64_t{s.words} + read32(d + s.wordStarts + 4 * mid), first))
+    if (!recordAt(d, s, std::uint64_t{s.words} + read32(d + s.wordStarts + 4 * mid), first))
       return false;
     (below(first.text, from) ? low : high) = mid;
   }
@@ -180,7 +173,7 @@ bool matchIn(const Language &language, std::string_view word, Matches &matches) 
   std::size_t at = std::uint64_t{s.words} + read32(d + s.wordStarts + 4 * low);
   for (std::size_t k = low * wordBlock; k < s.wordCount; ++k) {
     Record record;
-    if (!recordAt(language, at, record))
+    if (!recordAt(d, s, at, record))
       return false;
     at = record.end;
     const std::string_view text = record.text;
@@ -195,10 +188,10 @@ bool matchIn(const Language &language, std::string_view word, Matches &matches) 
     for (std::size_t c = 0; !equal && !inflected && c < cutCount; ++c)
       inflected = text.size() >= cuts[c] &&
                   words::part(text, 0, cuts[c]) == words::part(word, 0, cuts[c]) &&
-                  isEnding(language, words::from(text, cuts[c]));
+                  isEnding(d, s, words::from(text, cuts[c]));
     if (!begins && !inflected)
       continue;
-    if (!readPostings(language, record, [&](std::size_t emoji, std::uint32_t posting) {
+    if (!readPostings(d, record, [&](std::size_t emoji, std::uint32_t posting) {
           if (begins)
             matches.begin.add(emoji);
           if (equal && (posting & 4))
@@ -214,17 +207,18 @@ bool matchIn(const Language &language, std::string_view word, Matches &matches) 
 // One language's part of matchTypos: every word, a pass.
 bool typosIn(const Language &language, std::string_view word, Matches &matches) {
   const Sections s = sections(language);
+  const unsigned char *d = language.data;
   std::size_t at = s.words;
   const std::size_t size = letters(word);
   for (std::size_t k = 0; k < s.wordCount; ++k) {
     Record record;
-    if (!recordAt(language, at, record))
+    if (!recordAt(d, s, at, record))
       return false;
     at = record.end;
     const std::size_t here = letters(record.text);
     if (here + 1 < size || here > size + 1 || !words::oneEdit(word, record.text))
       continue;
-    if (!readPostings(language, record, [&](std::size_t emoji, std::uint32_t posting) {
+    if (!readPostings(d, record, [&](std::size_t emoji, std::uint32_t posting) {
           tell(matches, emoji, posting, false);
         }))
       return false;

@@ -76,6 +76,21 @@ void lookUp(const Search &search, std::string_view raw, std::string_view folded,
 
 void addWord(Search &search, std::string_view raw);
 
+// The folded word with its vowel digraphs read as the letters they stand for where those letters
+// cannot be typed (German ae, oe, ue for ä, ö, ü, Scandinavian aa for å: folded, a, o, u and a),
+// into `out` (room for the word), and its size: "muede" as "mude", "oesterreich" as "osterreich".
+std::size_t undigraphed(std::string_view word, char *out) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    out[size++] = word[i];
+    const char next = i + 1 < word.size() ? word[i + 1] : 0;
+    if ((next == 'e' && (word[i] == 'a' || word[i] == 'o' || word[i] == 'u')) ||
+        (next == 'a' && word[i] == 'a'))
+      ++i;
+  }
+  return size;
+}
+
 // A word that matches nothing, read as two words written together ("başparmak" as "baş parmak",
 // "thumbsup" as "thumbs up"): the first cut, from the left, into parts of at least
 // minCompoundLetters letters that some emoji has both of. Adds the parts as words, or gives false.
@@ -108,15 +123,23 @@ bool addCompound(Search &search, std::string_view folded) {
 void addWord(Search &search, std::string_view raw) {
   char word[maxFoldGrowth * maxWordSize];
   if (raw.size() > maxWordSize && !search.moreWords) {
-    match.any = {};
-    search.matched = {}; // longer than any word, so the beginning of none
+    match.any = {}; // longer than any word, so the beginning of none
     addCosts(search, match);
     return;
   }
-  const std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
+  std::size_t size = raw.size() <= maxWordSize ? foldText(raw, word) : SIZE_MAX;
   const std::size_t phraseAt = search.phraseSize + (search.words > 0);
-  const std::string_view folded(word, size <= maxWordSize ? size : 0);
+  std::string_view folded(word, size <= maxWordSize ? size : 0);
   lookUp(search, raw, folded, search.meant);
+  if (size <= maxWordSize && match.any.empty()) {
+    char plain[maxWordSize];
+    const std::string_view read(plain, undigraphed(folded, plain));
+    if (read.size() < size) {
+      lookUp(search, read, read, search.meant);
+      if (!match.any.empty())
+        folded = {word, size = copy(read, word)};
+    }
+  }
   bool typo = false;
   if (size <= maxWordSize && match.any.empty()) {
     if (addCompound(search, folded))
@@ -146,7 +169,6 @@ void addWord(Search &search, std::string_view raw) {
     said.ending = static_cast<std::uint8_t>(ending.suffixed | ending.verb << 1 | ending.e << 2);
     said.typo = typo;
   }
-  search.matched.intersect(match.any);
   addCosts(search, match);
 }
 

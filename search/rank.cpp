@@ -153,6 +153,29 @@ void noteBeginnings(WordMatch &match, const EmojiSet &begin) {
 }
 
 void addCosts(Search &search, const WordMatch &match) {
+  // The words' partial matches, kept from the second word on: the first word's are the emoji it
+  // matched, at the cost it gave them.
+  if (search.words == 1) {
+    search.seen = search.matched;
+    search.matched.forEach([&](std::size_t e) {
+      search.had[e] = 1;
+      search.partial[e] = search.closeness[e];
+    });
+  }
+  if (search.words >= 1)
+    match.any.forEach([&](std::size_t e) {
+      // Set for an emoji when a word first has it, so that nothing need be cleared beforehand.
+      if (!search.seen.has(e)) {
+        search.seen.add(e);
+        search.had[e] = 0;
+        search.partial[e] = 0;
+      }
+      search.had[e] = static_cast<std::uint8_t>(std::min(0xFFu, search.had[e] + 1u));
+      search.partial[e] = static_cast<std::uint16_t>(
+          std::min(0xFFFFu, 0u + search.partial[e] + closenessOf[match.source[e]] +
+                                match.inflectionCost[e]));
+    });
+  search.matched.intersect(match.any);
   search.matched.forEach([&](std::size_t e) {
     const unsigned source = match.source[e];
     // The first word sets what later ones add to, so nothing need be cleared beforehand.
@@ -163,11 +186,6 @@ void addCosts(Search &search, const WordMatch &match) {
                               match.inflectionCost[e]));
     search.ties[e] = static_cast<std::uint8_t>(
         std::min(maxTies, (search.words ? search.ties[e] : 0u) + match.tie[e]));
-  });
-  match.any.forEach([&](std::size_t e) {
-    search.had[e] = static_cast<std::uint8_t>(std::min(0xFFu, search.had[e] + 1u));
-    search.partial[e] = static_cast<std::uint16_t>(std::min(
-        0xFFFFu, 0u + search.partial[e] + closenessOf[match.source[e]] + match.inflectionCost[e]));
   });
   ++search.words;
 }
@@ -210,12 +228,12 @@ std::size_t results(const Search &search, std::uint16_t *out) {
   // cost ("vino tinto" gives 🍷 "vino").
   if (count == 0 && isPartial(search)) {
     unsigned most = 0;
-    for (std::size_t e = 0; e < emojiCount; ++e)
-      most = std::max<unsigned>(most, search.had[e]);
-    for (std::size_t e = 0; most > 0 && e < emojiCount; ++e)
+    search.seen.forEach([&](std::size_t e) { most = std::max<unsigned>(most, search.had[e]); });
+    search.seen.forEach([&](std::size_t e) {
       if (search.had[e] == most)
         order[count++] =
             std::uint64_t{restTier} << 48 | std::uint64_t{search.partial[e] + newness(e)} << 24 | e;
+    });
   }
   std::sort(order, order + count);
   for (std::size_t k = 0; k < count; ++k)

@@ -31,6 +31,7 @@ void note(WordMatch &match, std::size_t emoji, unsigned source, english::Inflect
 // there of each emoji of `begin`.
 void noteLanguage(WordMatch &match, const lang::Hit &hit);
 void noteBeginnings(WordMatch &match, const EmojiSet &begin);
-// Adds to each emoji that the search still matches its tier and cost for the word, and to every
-// emoji that the word matches the word and its cost (a phrase's partial matches).
+// Keeps of the emoji that the search matches those that the word matches too, and adds to each its
+// tier and cost for the word; and to every emoji that the word matches the word and its cost (a
+// phrase's partial matches).
 void addCosts(Search &search, const WordMatch &match);

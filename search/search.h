@@ -70,10 +70,11 @@ struct Search {
   // And how the languages' English ranks order it among the words' emoji, summed (ties).
   std::uint8_t ties[emojiCount];
   std::size_t words = 0; // the words so far, which set those three for the emoji matched
-  // Per emoji, over every word so far: how many of them it has, and the sum of how closely (for a
-  // phrase that no emoji has whole: its best partial matches).
-  std::uint8_t had[emojiCount]{};
-  std::uint16_t partial[emojiCount]{};
+  // Per emoji that a word so far has (seen), over every word: how many of them it has, and the sum
+  // of how closely (for a phrase that no emoji has whole: its best partial matches).
+  EmojiSet seen{};
+  std::uint8_t had[emojiCount];
+  std::uint16_t partial[emojiCount];
   // The emoji of emoji queries and emoticons, and those that words mean as a key does (moreWords).
   EmojiSet queried{}, meant{};
   // The arguments joined with "_", lowercased, while they are short enough to name a key.

@@ -34,9 +34,22 @@ std::size_t characterSize(std::string_view text) {
 
 bool printable(std::string_view text) {
   while (!text.empty()) {
-    // Most names are mostly printable ASCII.
-    if (text[0] >= 0x20 && text[0] < 0x7F) {
+    // Most names are mostly printable ASCII, and the rest mostly two or three bytes a letter:
+    // those told well-formed and printable here (C2 80..9F are C1 controls), the others below.
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c >= 0x20 && c < 0x7F) {
       text.remove_prefix(1);
+      continue;
+    }
+    const unsigned b1 = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+    const unsigned b2 = text.size() > 2 ? static_cast<unsigned char>(text[2]) : 0;
+    if (c > 0xC2 && c < 0xE0 && (b1 & 0xC0) == 0x80) {
+      text.remove_prefix(2);
+      continue;
+    }
+    if (c >= 0xE0 && c < 0xF0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 &&
+        !(c == 0xE0 && b1 < 0xA0) && !(c == 0xED && b1 >= 0xA0)) { // not overlong, no surrogate
+      text.remove_prefix(3);
       continue;
     }
     const std::size_t size = characterSize(text);
