@@ -76,17 +76,32 @@ void lookUp(const Search &search, std::string_view raw, std::string_view folded,
 
 void addWord(Search &search, std::string_view raw);
 
-// The folded word with its vowel digraphs read as the letters they stand for where those letters
-// cannot be typed (German ae, oe, ue for ä, ö, ü, Scandinavian aa for å: folded, a, o, u and a),
-// into `out` (room for the word), and its size: "muede" as "mude", "oesterreich" as "osterreich".
-std::size_t undigraphed(std::string_view word, char *out) {
+// The spellings that a word that matches nothing is read in, in turn, until one matches: its
+// vowel digraphs as the letters they stand for where those letters cannot be typed (German ae,
+// oe, ue for ä, ö, ü, Scandinavian aa for å; folded, a, o, u and a: "muede" as "mude"); British
+// spelling as American ("colour" as "color", "centre" as "center"); an English adjective's -y
+// dropped ("foggy" as "fog", "rainy" as "rain"). Writes the word so spelled to `out` (room for
+// the word) and gives its size, the word's own where the rule changes nothing.
+constexpr unsigned respellings = 3;
+std::size_t respelled(std::string_view word, unsigned rule, char *out) {
   std::size_t size = 0;
+  const auto at = [&](std::size_t i) { return i < word.size() ? word[i] : '\0'; };
+  const bool ascii =
+      std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   for (std::size_t i = 0; i < word.size(); ++i) {
     out[size++] = word[i];
-    const char next = i + 1 < word.size() ? word[i + 1] : 0;
-    if ((next == 'e' && (word[i] == 'a' || word[i] == 'o' || word[i] == 'u')) ||
-        (next == 'a' && word[i] == 'a'))
+    if (rule == 0 && ((at(i + 1) == 'e' && (word[i] == 'a' || word[i] == 'o' || word[i] == 'u')) ||
+                      (at(i + 1) == 'a' && word[i] == 'a')))
       ++i;
+    else if (rule == 1 && ascii && word[i] == 'o' && at(i + 1) == 'u' && at(i + 2) == 'r' && i > 1)
+      ++i;
+    else if (rule == 1 && ascii && word[i] == 't' && at(i + 1) == 'r' && at(i + 2) == 'e' &&
+             i + 3 == word.size())
+      out[size++] = 'e', out[size++] = 'r', i += 2;
+  }
+  if (rule == 2 && ascii && size > 4 && out[size - 1] == 'y' &&
+      std::string_view("aeiouy").find(out[size - 2]) == std::string_view::npos) {
+    size -= 1 + (out[size - 2] == out[size - 3]); // "foggy" is "fog", "sunny" "sun"
   }
   return size;
 }
@@ -131,10 +146,10 @@ void addWord(Search &search, std::string_view raw) {
   const std::size_t phraseAt = search.phraseSize + (search.words > 0);
   std::string_view folded(word, size <= maxWordSize ? size : 0);
   lookUp(search, raw, folded, search.meant);
-  if (size <= maxWordSize && match.any.empty()) {
-    char plain[maxWordSize];
-    const std::string_view read(plain, undigraphed(folded, plain));
-    if (read.size() < size) {
+  for (unsigned rule = 0; size <= maxWordSize && match.any.empty() && rule < respellings; ++rule) {
+    char spelled[maxWordSize + 2];
+    const std::string_view read(spelled, respelled(folded, rule, spelled));
+    if (read != folded && read.size() <= maxWordSize) {
       lookUp(search, read, read, search.meant);
       if (!match.any.empty())
         folded = {word, size = copy(read, word)};
