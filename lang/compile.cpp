@@ -175,7 +175,8 @@ std::size_t groupAt(const std::string &english) {
   return SIZE_MAX;
 }
 std::size_t labelAt(const std::string &label) {
-  return label == "recent" ? emojiCount + toneNames + groupCount + recentLabel : SIZE_MAX;
+  const std::size_t labels = emojiCount + toneNames + groupCount;
+  return label == "recent" ? labels + recentLabel : label == "none" ? labels + noneLabel : SIZE_MAX;
 }
 
 // A text given a name in the file: printable, of a size its byte holds, given once.

@@ -102,6 +102,18 @@ void putKeys(Writer &w, std::uint16_t emoji, bool space, const Search *search) {
 // Where a row's or the status line's name is written, one at a time, off the stack.
 char nameRoom[maxResultNameSize];
 
+// A name in the first of the user's languages that has one (`at`: lang::name's), else English's.
+std::string_view shownIn(const Model &model, std::size_t at, std::string_view english) {
+  const std::string_view own = model.languages ? lang::name(*model.languages, at) : ""sv;
+  return own.empty() ? english : own;
+}
+// A group's name (emojibase-data's or CLDR's), or the recent picks' (groupCount: the project's).
+std::string_view groupShown(const Model &model, std::size_t group) {
+  return group < groupCount
+             ? shownIn(model, lang::groupNameAt(group), groupName(group))
+             : shownIn(model, lang::labelAt(lang::format::recentLabel), "Recently picked"sv);
+}
+
 void putRow(Writer &w, const Model &model, std::size_t at) {
   const std::uint16_t row = model.rows[at];
   put(w, "\r\n"sv);
@@ -109,7 +121,7 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
     put(w, "\x1b[2K\x1b[1m"sv);
     cut(w, " "sv);
     const std::size_t group = row - headerRow;
-    cut(w, group < groupCount ? groupName(group) : "Recently picked"sv);
+    cut(w, groupShown(model, group));
     put(w, "\x1b[m"sv);
     return;
   }
@@ -165,7 +177,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   const std::uint8_t tones = rowTones(model, model.selected);
   char sequence[maxTonedSize];
   cut(w, "  "sv);
-  cut(w, groupName(emojiGroup(emoji)));
+  cut(w, groupShown(model, emojiGroup(emoji)));
   cut(w, " › "sv);
   cut(w, shownName(model, emoji, tones, nameRoom));
   putKeys(w, emoji, true, nullptr);
@@ -232,7 +244,7 @@ std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width
   if (model.count == 0 && list > 0) {
     put(w, "\r\n\x1b[2K"sv);
     w.used = 0;
-    cut(w, "no emoji found"sv);
+    cut(w, shownIn(model, lang::labelAt(lang::format::noneLabel), "no emoji found"sv));
     drawn = 1;
   }
   // Whole rows only, with room kept for the rows cleared and the cursor's return.

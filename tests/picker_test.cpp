@@ -15,6 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "lang/language.h"
 #include "picker/keys.h"
 #include "picker/model.h"
 #include "picker/recent.h"
@@ -566,6 +567,24 @@ TEST(PickerView, Frames) {
     keepInView(model, listRows(c.height));
     EXPECT_EQ(drawn(model, c.width, c.height), c.screen);
   }
+}
+
+// In the user's language: the group headers and the status line's group (emojibase-data's names),
+// the recent picks' header and the empty result (the project's own), English where it has none.
+TEST(PickerView, SpeaksTheUsersLanguage) {
+  lang::Languages german;
+  ASSERT_TRUE(lang::open("de", german.list[0]));
+  german.count = 1;
+  Model model = withQuery("", emoji({"#9", "😀", "#1", "👋"}));
+  model.languages = &german;
+  EXPECT_EQ(drawn(model, 60, 6),
+            "> \n17/1923  ^T tone  Smileys & Emotionen › grinsendes Gesicht :\n"
+            "# Zuletzt gewählt]\n[ 😀|:grinning: grinsendes Gesicht]\n"
+            "# Menschen & Körper]\n 👋|:wave: winkende Hand@3");
+  Model none = withQuery("xyzzy", {});
+  none.languages = &german;
+  EXPECT_EQ(drawn(none, 40, 4), "> xyzzy\n17/1923  ^T tone\nkein Emoji gefunden\n@8");
+  lang::close(german.list[0]);
 }
 
 TEST(PickerView, RowsShowWhatMatchedInTheirTonesWithRoomForWideEmoji) {
