@@ -7,50 +7,86 @@
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
 
-// The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself.
-// Arguments are added one at a time, so that any number of them takes the same memory.
+// The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself, in
+// English and in the user's languages (moreWords: lang/language.h's words, by way of
+// search/languages.h). Arguments are added one at a time, so that any number of them takes the
+// same memory.
 //
 // What an argument matches:
 //   - an emoji's sequence, every U+FE0F and skin tone modifier aside (an emoji query): that emoji;
 //   - a whole emoticon (":)", ":'(", "<3", "XD", ...: emojilib's, emojibase-data's and the
 //     project's own), ASCII case aside and with a nose ("-", as in ":-)") dropped: its emoji and
 //     the emoji of the key it names;
-//   - anything else is cut into words (words.h) and each word folded (fold.h: case, accents,
-//     ligatures). A word matches an emoji when it begins one of the emoji's words, or equals one
-//     through an English inflection (plural -s, -es, -ies, -ed, -ing: "smiles", "cried",
-//     "praying"), where one of the two has such an ending and their final e agrees ("pin" is not
-//     "pine", nor "cute" "cutting"). Where that matches nothing, a word of four letters or more
-//     matches the words at one edit from it (a letter inserted, dropped, changed, or two
-//     neighbours swapped): "suprised", "smiel". An argument that gives no word matches nothing.
+//   - anything else is cut into words (text/words.h) and each word folded (text/fold.h: case,
+//     accents, ligatures, hiragana as katakana). A word matches an emoji when it begins one of the
+//     emoji's words, or equals one through an inflection: in English, plural -s, -es, -ies, -ed,
+//     -ing ("smiles", "cried", "praying"), where one of the two has such an ending and their
+//     final e agrees ("pin" is not "pine", nor "cute" "cutting"); in a language with Snowball's
+//     rules, a shared stem and the language's endings (lang::matchWord: "gatos" is "gato").
+//     Where a word matches nothing, it is read in turn
+//       1. respelled (respelled in query.cpp): its vowel digraphs as the letters they stand for
+//          ("muede" as "müde", "oesterreich"), British spelling as American ("colour"), an English
+//          adjective without its -y ("foggy" as "fog");
+//       2. as two words written together, the first cut from the left into parts of three letters
+//          or more that some emoji has both of ("başparmak" as "baş parmak", "thumbsup");
+//       3. with four letters or more, of a script with letter case, as a typo: the words one edit
+//          from it (a letter inserted, dropped, changed, or two neighbours swapped), in English
+//          and in the user's languages: "suprised", "smiel", "schmeterling", "превет". A word
+//          that is itself a word of English (the project's own words hold the common ones no
+//          source gives: "shook", "nappy") or of a user's language is never read as a typo.
+//     An argument that gives no word matches nothing.
 // An emoji's words: those of its key names, of its Unicode name (a hyphened word also joined:
 // "starstruck", "jackolantern"), of its keywords (emojilib's, then CLDR's English ones by way of
-// emojibase-data) and, lowest, of its group and subgroup; and the words that every emoji has
-// alike, which no source's keyword "emoji" sets apart: "emoji", "emojis", the little words "of",
-// "the", "with", "and", "for", "to", "is", "my", "me", "im", "you", "u", and those that only
-// stress, "so", "very", "really", "super", "too", "much" ("fire emoji", "so happy", "love u").
+// emojibase-data), of the project's own (search/extra-words.txt), of its names and keywords in the
+// user's languages and the project's own there (lang/words/), and, lowest, of its group and
+// subgroup; and the words that every emoji has alike, which no source's keyword "emoji" sets
+// apart: "emoji", "emojis", the little words "of", "the", "with", "and", "for", "to", "is", "my",
+// "me", "im", "you", "u", and those that only stress, "so", "very", "really", "super", "too",
+// "much" ("fire emoji", "so happy", "love u").
 //
-// The results: the emoji that every argument matches (every emoji, in Unicode's order, when there
-// is none), by tier, then by cost, lowest first, then in Unicode's order.
+// The results: the emoji that every argument matches, by tier, then by cost, lowest first, then
+// by the ties, then in Unicode's order. With no argument, every emoji, in Unicode's order. Where
+// no emoji has every word of two or more (and every argument gave a word), the best partial
+// matches: the emoji that have the most of the words, by the cost of those ("vino tinto" gives 🍷,
+// "no cap" 🧢 among the "no" of 🙅), all in tier 4.
 //   tier 1   the emoji of emoji queries and emoticons
 //        2   the emoji of the key that the arguments name, joined with "_" (a leading and a
 //            trailing colon dropped, ASCII letters lowercased), and those moreWords means so
+//            (a language's word means the emoji whose key is the English word that most of its
+//            emoji share: "herz" ❤️). Not the key of a word written as a sign (subgroup
+//            alphanum), which is as close as a word of its name ("cool" is 😎 before 🆒, "ok" 👌
+//            before 🆗); and where the key's emoji's Unicode name lacks the words while another
+//            emoji's whole name is them, that other emoji instead
+//            ("train" 🚆 before 🚋 :train:, "tram car")
 //        3   those that have every word whole, or through an inflection
 //        4   the rest: a word only begins one of their words, or is of their group's name
 //   cost     summed over the words, how the emoji has each (search/rank.cpp names each cost):
-//        0   as its whole Unicode name (a flag's place; X, of "X face"), a whole key name, or a
-//            project keyword (search/extra-words.txt; a phrase of it typed as one: "valentinesday")
+//        0   as its whole Unicode name (a flag's place; X, of "X face"), a whole key name (but a
+//            word sign's), or a project keyword (search/extra-words.txt; a phrase of it typed as
+//            one: "valentinesday"); in a user's language, its whole name there or the project's
+//            word ("feu" 🔥 "feu")
 //        3   a word of a Unicode name of up to three words; emojilib's first keyword (not a word
-//            of its name) where CLDR gives it too
+//            of its name) where CLDR gives it too; a word of a name of up to three words in a
+//            user's language
 //        4   that keyword alone; a word of a key name of up to three words (often an old alias,
-//            as :cold_sweat:); a keyword that emojilib and CLDR both give
-//        6   a word of a longer name; a keyword of one source; a word of a project phrase
+//            as :cold_sweat:); a keyword that emojilib and CLDR both give; a keyword in a user's
+//            language (CLDR's are all it has), or a word of a project phrase there
+//        6   a word of a longer name (in Unicode's or a user's language: "lachen" finds 😂 before
+//            🤣 "sich vor Lachen auf dem Boden wälzen"); a keyword of one source; a word of a
+//            project phrase
 //        9   a word of its group's or subgroup's name
 //       11   the beginning of one of its words
-//   +1, +3   through a plural; through another ending (a verb's form is often a thing of its own:
-//            "party" gives 🎉, then 🥳 "partying face")
-//        0   for all the words, where together they are its whole Unicode name
+//   +1, +3   through a plural or a language's ending; through another English ending (a verb's
+//            form is often a thing of its own: "party" gives 🎉, then 🥳 "partying face")
+//        0   for all the words, where together they are its whole name, Unicode's or in a user's
+//            language ("daumen hoch" 👍)
 //   +1 each  for newness: an Emoji version above 5.0, above 13.1; a person joined to more
 //            (👨‍✈️ after ✈️ for "plane"); two persons or more
+//   ties     summed over the words, where the cost ties: how English ranks the emoji among those
+//            of a language's word (the English word that best covers them, searched in English,
+//            places each: 0, 1, 2 for the first three, 3 later; lang/compile.cpp: ties), so a word
+//            of any language orders its emoji as its English sense does ("festa" 🎉 before 🤵,
+//            as "party"); 0 for the catalogue's own words
 // So a key's emoji comes first, and the emoji that are the word's common meaning right after it
 // ("stars": 🌠 :stars:, then ⭐).
 

@@ -315,6 +315,18 @@ TEST_F(DataFiles, DamagedFilesAreRefused) {
   }
   // Another language's file under this one's name.
   EXPECT_FALSE(opens(built("fr")));
+  // Endings that pass the checksum but not the checks: more than the section holds, out of order,
+  // one that points past the section.
+  const auto *data = reinterpret_cast<const unsigned char *>(good.data());
+  const std::size_t endings = lang::format::read32(data + lang::format::endingsAt);
+  ASSERT_GT(lang::format::read32(data + lang::format::endingsEndAt), endings + 8);
+  for (const auto &[at, value] : std::vector<std::pair<std::size_t, char>>{
+           {0, '\xFF'}, {2, '\x08'}, {4, '\x02'}, {3, '\x7F'}}) {
+    std::string bad = good;
+    bad[endings + at] = value;
+    fixChecksum(bad);
+    EXPECT_FALSE(opens(bad)) << "endings changed at " << at;
+  }
 }
 
 TEST_F(DataFiles, OnlyARegularFileIsRead) {
@@ -425,6 +437,53 @@ TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {
     // Failed as a whole: no other name, no word.
     EXPECT_EQ(lang::name(languages, 1), "") << bad;
   }
+}
+
+// Each rule of the ranking (search/search.h) in a case: the query, and its first result.
+TEST(Languages, EachRankingRuleHasItsCase) {
+  const struct {
+    const char *rule, *language;
+    std::vector<const char *> query;
+    const char *first;
+  } cases[] = {
+      {"a whole name in the language costs as a whole name", "fr", {"feu"}, "\U0001F525"},
+      {"its words together too", "de", {"daumen", "hoch"}, "\U0001F44D"},
+      {"a word of a long name costs as one in English", "de", {"lachen"}, "\U0001F606"},
+      {"ties go as English ranks the English sense", "it", {"festa"}, "\U0001F389"},
+      {"an inflection through the language's endings", "es", {"gatos"}, "\U0001F408"},
+      {"and the language's, not English's, plural", "fr", {"chats"}, "\U0001F408"},
+      {"hiragana is read as katakana", "ja", {"ねこ"}, "\U0001F431"},
+      {"digraphs for the letters they stand for", "de", {"muede"}, "\U0001F62A"},
+      {"a compound read as two words", "tr", {"başparmak"}, "\U0001F44D"},
+      {"a typo in Latin letters", "de", {"schmeterling"}, "\U0001F98B"},
+      {"a typo in Cyrillic", "ru", {"превет"}, "\U0001F44B"},
+      {"a project word of the language", "de", {"kacke"}, "\U0001F4A9"},
+      {"a phrase with an unknown word gives its partial matches",
+       "es",
+       {"vino", "tinto"},
+       "\U0001F377"},
+      {"in English too", "en", {"wine", "xyzzy"}, "\U0001F377"},
+      {"a word sign's key does not come first", "en", {"cool"}, "\U0001F60E"},
+      {"a key whose name lacks the word gives way to a whole name", "en", {"train"}, "\U0001F686"},
+      {"but a key whose name holds it stays first", "en", {"cat"}, "\U0001F431"},
+      {"British spelling read as American", "en", {"colour"}, "\U0001F3A8"},
+      {"an adjective's -y dropped", "en", {"rainy"}, "\u2614"},
+      {"a word of the project's is no typo", "en", {"shook"}, "\U0001F631"},
+  };
+  for (const auto &c : cases) {
+    const std::string option = std::string("-lang=") + c.language;
+    std::vector<const char *> args = {"emoji", option.c_str(), "-search"};
+    args.insert(args.end(), c.query.begin(), c.query.end());
+    const Result r = runWith(args);
+    EXPECT_TRUE(r.first().starts_with(std::string(c.first) + " ") ||
+                r.first().starts_with(std::string(c.first) + "\uFE0F "))
+        << c.rule << ": " << r.first();
+  }
+  // No word at all, or a word given nothing: no partial matches.
+  EXPECT_EQ(runWith({"emoji", "-search", "wine", "::"}).out, "");
+  // A word of the language with Snowball's endings finds its forms; one without finds its own.
+  EXPECT_NE(runWith({"emoji", "-lang=de", "-search", "herzen"}).out.find("\u2764\uFE0F "),
+            std::string::npos);
 }
 
 // The evaluation blocks of other languages than English, and of harder English: queries people
