@@ -121,10 +121,9 @@ std::size_t meantFirst(const Emoji &emoji, const std::vector<std::vector<std::st
 }
 
 // How English ranks the emoji of a word of the language, where they tie there: the English word
-// that best covers them (had by two of them or more; the most of them for the fewest emoji of its
-// own: count squared over its size, then the first in byte order), searched for in English, gives
-// each its place among the results (0, 1, 2, then maxTie: later or not found). Where no English
-// word is had by two of them, none is told apart.
+// that most of them have (two or more; then the one with the fewest other emoji, then the first in
+// byte order), searched for in English, gives each its place among the results (0, 1, 2, then
+// maxTie: later or not found). Where no English word is had by two of them, none is told apart.
 template <class Emoji>
 std::map<std::size_t, unsigned> ties(const Emoji &emoji, const EnglishIndex &english) {
   std::map<std::size_t, unsigned> out;
@@ -137,10 +136,10 @@ std::map<std::size_t, unsigned> ties(const Emoji &emoji, const EnglishIndex &eng
     for (const std::string &word : english.ofEmoji[position])
       ++shared[word];
   std::string best;
-  std::size_t bestCount = 0, bestSize = 0;
+  std::size_t bestCount = 1, bestSize = 0;
   for (const auto &[word, count] : shared) {
     const std::size_t size = english.emojiOf.at(word).size();
-    if (count >= 2 && (best.empty() || count * count * bestSize > bestCount * bestCount * size))
+    if (count > bestCount || (count == bestCount && !best.empty() && size < bestSize))
       best = word, bestCount = count, bestSize = size;
   }
   if (best.empty())

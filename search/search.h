@@ -83,7 +83,7 @@
 //   +1 each  for newness: an Emoji version above 5.0, above 13.1; a person joined to more
 //            (👨‍✈️ after ✈️ for "plane"); two persons or more
 //   ties     summed over the words, where the cost ties: how English ranks the emoji among those
-//            of a language's word (the English word that best covers them, searched in English,
+//            of a language's word (the English word that most of them have, searched in English,
 //            places each: 0, 1, 2 for the first three, 3 later; lang/compile.cpp: ties), so a word
 //            of any language orders its emoji as its English sense does ("festa" 🎉 before 🤵,
 //            as "party"); 0 for the catalogue's own words

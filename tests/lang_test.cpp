@@ -448,7 +448,10 @@ TEST(Languages, EachRankingRuleHasItsCase) {
   } cases[] = {
       {"a whole name in the language costs as a whole name", "fr", {"feu"}, "\U0001F525"},
       {"its words together too", "de", {"daumen", "hoch"}, "\U0001F44D"},
-      {"a word of a long name costs as one in English", "de", {"lachen"}, "\U0001F606"},
+      {"a word of a long name costs as one in English: a keyword first",
+       "de",
+       {"lachen"},
+       "\U0001F600"},
       {"ties go as English ranks the English sense", "it", {"festa"}, "\U0001F389"},
       {"an inflection through the language's endings", "es", {"gatos"}, "\U0001F408"},
       {"and the language's, not English's, plural", "fr", {"chats"}, "\U0001F408"},
