@@ -1,5 +1,7 @@
 #include "index.h"
 
+#include <algorithm>
+
 #include "bytes.h"
 #include "rank.h"
 #include "search.h"
@@ -235,6 +237,22 @@ template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
   return at;
 }
 
+// Where the emoji of the word before the one whose emoji start at `at` start, read backwards, no
+// further back than `from` (where a block's emoji start): a number's bytes are all 0x80 and above
+// but its last, and the word before ends with the number before whose first byte has the "last"
+// bit.
+[[gnu::always_inline]] inline std::size_t backEmoji(std::size_t at, std::size_t from) {
+  for (bool own = true; at > from; own = false) {
+    std::size_t begin = at - 1;
+    while (begin > from && emojiBytes[begin - 1] >= 0x80)
+      --begin;
+    if (!own && (emojiBytes[begin] & 1))
+      return at;
+    at = begin;
+  }
+  return from;
+}
+
 // The first block whose first word is above `word`, less one: the word, or the first word that
 // begins with it, is in that block or starts the next.
 std::size_t blockOf(std::string_view word) {
@@ -293,7 +311,36 @@ void lookUpWord(WordMatch &match, std::string_view root, std::string_view yForm,
   std::size_t size = 0;
   const std::size_t block = blockOf(root);
   const std::string_view last = yForm.empty() ? root : yForm;
-  std::size_t at = blocks[block].word, emojiAt = blocks[block].emoji;
+  // The words before those that begin with the root are passed over, and their emoji from
+  // whichever end of the block is nearer.
+  // A word that keeps more of the word before than that one shares with the root and with the
+  // y-form compares with them as it did, and is passed over at once.
+  std::size_t at = blocks[block].word, skipped = 0, agrees = 0;
+  for (std::size_t next; at < wordBytes.size(); at = next, ++skipped) {
+    const std::size_t kept = wordBytes[at];
+    next = readWord(at, current, size);
+    if (skipped > 0 && kept > agrees)
+      continue;
+    if (beginsWith(current, size, root) || beginsWith(current, size, last) ||
+        above(current, size, last))
+      break;
+    std::size_t withRoot = 0, withLast = 0;
+    while (withRoot < size && withRoot < root.size() && current[withRoot] == root[withRoot])
+      ++withRoot;
+    while (withLast < size && withLast < last.size() && current[withLast] == last[withLast])
+      ++withLast;
+    agrees = std::max(withRoot, withLast);
+  }
+  std::size_t emojiAt = blocks[block].emoji;
+  if (2 * skipped <= blockSize || block + 1 == blocks.size()) {
+    for (std::size_t k = 0; k < skipped; ++k)
+      emojiAt = skipEmoji(emojiAt);
+  } else {
+    emojiAt = blocks[block + 1].emoji;
+    for (std::size_t k = skipped; k < blockSize; ++k)
+      emojiAt = backEmoji(emojiAt, blocks[block].emoji);
+  }
+  // From the word the pass stopped at, read again over itself.
   while (at < wordBytes.size()) {
     at = readWord(at, current, size);
     const std::string_view here(current, size);
