@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/utf8.h"
 
@@ -77,6 +80,31 @@ constexpr std::string_view from(std::string_view text, std::size_t at) {
 // Words of more than maxEditLetters characters are never one edit apart.
 inline constexpr std::size_t maxEditLetters = 64;
 inline bool oneEdit(std::string_view a, std::string_view b) {
+  // Most words are ASCII, where a byte is a letter: told apart at once, and without the cuts.
+  if (a.size() > b.size())
+    std::swap(a, b);
+  if (b.size() - a.size() > utf8::maxSize)
+    return false;
+  std::uint64_t high = 0; // the bytes' high bits, eight at a time
+  for (std::string_view t : {a, b}) {
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= t.size(); i += 8)
+      std::memcpy(&word, t.data() + i, 8), high |= word;
+    for (; i < t.size(); ++i)
+      high |= static_cast<unsigned char>(t[i]);
+  }
+  if ((high & 0x8080808080808080u) == 0) {
+    if (b.size() - a.size() > 1)
+      return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i])
+      ++i;
+    if (a.size() == b.size())
+      return i < a.size() && (from(a, i + 1) == from(b, i + 1) ||
+                              (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+                               from(a, i + 2) == from(b, i + 2)));
+    return from(a, i) == from(b, i + 1);
+  }
   std::size_t at[2][maxEditLetters + 1], count[2] = {0, 0};
   const std::string_view text[2] = {a, b};
   for (int t = 0; t < 2; ++t) {
