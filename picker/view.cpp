@@ -114,7 +114,10 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
     put(w, "\x1b[2K\x1b[1m"sv);
     cut(w, " "sv);
     const std::size_t group = row - headerRow;
-    cut(w, group < groupCount ? groupName(group) : "Recently picked"sv);
+    cut(w, group < groupCount       ? groupName(group)
+           : row == recentHeader    ? "Recently picked"sv
+           : row == favouriteHeader ? "Favourites"sv
+                                    : "Skin tone: Enter keeps it for this emoji, Esc goes back"sv);
     put(w, "\x1b[m"sv);
     return;
   }
@@ -170,7 +173,8 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   const std::uint16_t emoji = model.rows[model.selected];
   const std::uint8_t tones = rowTones(model, model.selected);
   char name[maxNameSize], sequence[maxTonedSize];
-  cut(w, "  "sv);
+  const bool pinned = model.pinned != nullptr && ((*model.pinned)[emoji / 64] >> emoji % 64 & 1);
+  cut(w, pinned ? "  pinned  "sv : "  "sv);
   cut(w, groupName(emojiGroup(emoji)));
   cut(w, " › "sv);
   cut(w, {name, shownName(model, emoji, tones, name)});
