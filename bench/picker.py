@@ -11,7 +11,7 @@ writing keys to the terminal and reading the frames back.
   terminal, against the musl floor: a static C program that opens /dev/tty and writes the same
   bytes with one write call. Both are started and timed the same way, alternately, many times.
 Every case runs with a full state folder (XDG_STATE_HOME): 64 recent emoji, each with the 10
-picks kept of it, at ages spread over the weights, a tone, and a tone chosen for 64 emoji; and 100
+picks kept of it, at ages spread over the weights, a tone, and a tone chosen for 16 emoji; and 100
 favourites (XDG_CONFIG_HOME), which the picker reads before its first frame and draws in it.
 """
 import fcntl
@@ -118,7 +118,7 @@ def startup_ms(commands, runs):
 
 def state_folder(tool):
     """A state folder with the most recent picks kept (the first 64 emoji -search lists, 10 picks
-    each, the toned ones in a tone), a tone and 64 emoji's own tones, and a configuration folder
+    each, the toned ones in a tone), a tone and 16 emoji's own tones, and a configuration folder
     with 100 favourites, in use from the first call on."""
     if "EMOJI_BENCH_STATE" in os.environ:
         return os.environ["EMOJI_BENCH_STATE"]
@@ -131,15 +131,14 @@ def state_folder(tool):
              subprocess.run([tool, "-search", "skin", "tone", "dark"], capture_output=True,
                             text=True).stdout.splitlines()][:64]
     now, day = int(time.time()), 86400
-    # Newest first, as the picker writes them.
-    lines = sorted(((now - (pick * 10 + i % 10) * day, emoji) for pick in range(10)
-                    for i, emoji in enumerate(listed[:32] + toned[:32])), key=lambda line: -line[0])
+    # A line a form, its picks' times newest first, as the picker writes them.
     with open(os.path.join(folder, "emoji", "recent"), "w") as f:
-        f.writelines("%d %s\n" % line for line in lines)
+        for i, emoji in enumerate(listed[:32] + toned[:32]):
+            f.write(" ".join([emoji] + ["%d" % (now - (pick * 10 + i % 10) * day) for pick in range(10)]) + "\n")
     with open(os.path.join(folder, "emoji", "tone"), "w") as f:
         f.write("3\n")
     with open(os.path.join(folder, "emoji", "tones"), "w") as f:
-        f.writelines(emoji + "\n" for emoji in toned)
+        f.writelines(emoji + "\n" for emoji in toned[::4])
     with open(os.path.join(folder, "config", "emoji", "favourites"), "w") as f:
         f.write("# the benchmark's favourites\n")
         f.writelines(emoji + "\n" for emoji in listed[100:200])

@@ -58,11 +58,13 @@ bool readFile(int folder, const char *name, char *data, std::size_t room, std::s
   bool whole = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
                static_cast<unsigned long long>(about.st_size) <= room;
   // A regular file reads short only at its end; one that grew past `room` meanwhile is refused.
-  for (ssize_t got = 1; whole && got > 0;) {
+  for (std::size_t asked = 1; whole && asked > 0;) {
     char spare;
-    got = read(fd, size < room ? data + size : &spare, size < room ? room - size : 1);
+    asked = size < room ? room - size : 1;
+    const ssize_t got = read(fd, size < room ? data + size : &spare, asked);
     whole = got >= 0 && (size < room || got == 0);
     size += got > 0 ? static_cast<std::size_t>(got) : 0;
+    asked = got > 0 && static_cast<std::size_t>(got) == asked ? asked : 0;
   }
   if (whole && changed != nullptr)
     *changed = about.st_mtime;

@@ -140,8 +140,9 @@ void search() {
     }
     if (low > i)
       add(static_cast<std::uint16_t>(headerRow + g), 0);
+    std::memset(listTones + count, 0, low - i);
     for (; i < low; ++i)
-      add(static_cast<std::uint16_t>(i), 0);
+      rows[count++] = static_cast<std::uint16_t>(i);
   }
   found(model, rows, listTones, count);
 }
@@ -365,9 +366,8 @@ int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   }
   const char *recents = std::getenv("EMOJI_RECENTS");
   keepRecents = recents == nullptr || std::strcmp(recents, "off") != 0;
-  recent = readRecent(now(), keepRecents);
+  recent = readRecent(now(), keepRecents, &ownTones);
   favourites = readFavourites();
-  readTones(ownTones);
   model.ownTones = ownTones;
   model.pinned = &favourites.pinned;
   model.languages = options.languages;

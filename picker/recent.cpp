@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t fileRoom = 64 * 1024;
-char data[fileRoom];
+char data[fileRoom + 1]; // and a line's end after the text, where a scan stops
 
 // The catalogue's sequences by a hash of their bytes, for the files' lines: a look-up each, rather
 // than a walk over the catalogue.
@@ -63,9 +63,8 @@ bool nextLine(std::string_view &text, std::string_view &line) {
 }
 
 // A form as a line spells it.
-std::size_t spell(Form form, unsigned tone, char *out) {
-  const unsigned tones = form.tones == 0 ? uniformTones(tone) : form.tones;
-  return tonedSequence(form.emoji, tones % 8, tones / 8 % 8, out);
+std::size_t spell(Form form, char *out) {
+  return tonedSequence(form.emoji, form.tones % 8, form.tones / 8 % 8, out);
 }
 
 // A time in decimal, as putDecimal writes a size, past 32 bits too.
@@ -107,29 +106,41 @@ constexpr std::size_t timeDigits = 18;
 
 // Adds the picks of the file `recent` after the `count` in `picks`: at most as many as are kept.
 std::size_t readPicks(int folder, std::size_t count) {
-  std::string_view text, line;
+  std::string_view text;
   std::int64_t changed = 0;
   readFile(folder, "recent", data, fileRoom, text, &changed);
+  data[text.size()] = '\n';
   const std::size_t limit = count + recentRoom * pickRoom;
-  for (std::int64_t earlier = 0; count < limit && nextLine(text, line);) {
-    std::size_t digits = 0;
-    std::uint64_t seconds = 0; // past timeDigits, of no use, so its wrapping does no harm
-    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits)
-      seconds = seconds * 10 + static_cast<unsigned>(line[digits] - '0');
-    const bool timed =
-        digits > 0 && digits <= timeDigits && digits < line.size() && line[digits] == ' ';
-    std::int64_t time = static_cast<std::int64_t>(seconds);
-    const std::size_t from = timed ? digits + 1 : 0;
-    Form form = formOf({line.data() + from, line.size() - from}, false);
-    if (form.emoji == noEmoji)
-      continue;
-    if (!timed) {
+  // One pass over the bytes, a line at a time: a form, up to a space or the line's end; then each
+  // time after a space. A line with anything else is passed over whole.
+  const char *at = data, *const end = at + text.size();
+  for (std::int64_t earlier = 0; at < end && count < limit; ++at) {
+    const char *const start = at;
+    while (*at != ' ' && *at != '\n')
+      ++at;
+    Form form = formOf({start, static_cast<std::size_t>(at - start)}, false);
+    const std::size_t first = count;
+    bool good = form.emoji != noEmoji;
+    if (good && *at == '\n') {
       // The earlier form: in no tone of its own, newest first, up to the file's last change.
-      time = changed - earlier++;
       form.tones = form.tones == untoned ? 0 : form.tones;
+      picks[count] = {changed - earlier++, form, static_cast<std::uint16_t>(count)};
+      ++count;
     }
-    picks[count] = {time, form, static_cast<std::uint16_t>(count)};
-    ++count;
+    while (*at == ' ') {
+      const char *const digits = ++at;
+      std::uint64_t time = 0; // past timeDigits, of no use, so its wrapping does no harm
+      while (static_cast<unsigned char>(*at - '0') < 10)
+        time = time * 10 + static_cast<unsigned>(*at++ - '0');
+      good = good && at > digits && at - digits <= static_cast<long>(timeDigits) &&
+             (*at == ' ' || *at == '\n');
+      if (good && count < limit)
+        picks[count] = {static_cast<std::int64_t>(time), form, static_cast<std::uint16_t>(count)},
+        ++count;
+    }
+    count = good ? count : first;
+    while (*at != '\n')
+      ++at;
   }
   return count;
 }
@@ -145,25 +156,29 @@ struct Score {
 Score scores[pickCount];
 std::uint16_t scoreOf[emojiCount]; // where each emoji's score is, while ranking
 
-bool higher(const Score &a, const Score &b) {
-  return a.score != b.score ? a.score > b.score : a.latest > b.latest;
-}
-
-// Ranks the `count` picks as of `now`: sorts them newest first, keeps the latest pickRoom of each
-// emoji, and gives the emoji by frecency in `scores`, the first `picked` picks being kept whatever
-// their score; at most recentRoom emoji. The picks of the emoji left out are marked with noEmoji.
-std::size_t rank(std::size_t count, std::size_t picked, std::int64_t now) {
-  sortStably(picks, picks + count, [](const Pick &a, const Pick &b) { return a.time > b.time; });
+// Ranks the `count` picks as of `now`: keeps the latest pickRoom of each emoji, and gives the emoji
+// by frecency in `scores`, the first `picked` picks being kept whatever their score; at most
+// recentRoom emoji. Where `sorted`, or where an emoji has more picks than are kept, the picks are
+// first put newest first (a file that the picker wrote holds no more, and needs no sorting); the
+// picks then left out are marked with noEmoji.
+std::size_t rank(std::size_t count, std::size_t picked, std::int64_t now, bool sorted) {
+  if (sorted)
+    sortStably(picks, picks + count, [](const Pick &a, const Pick &b) { return a.time > b.time; });
   std::fill(std::begin(scoreOf), std::end(scoreOf), noEmoji);
   std::size_t emoji = 0;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0, at = 0; k < count; ++k) {
     Pick &p = picks[k];
-    std::uint16_t &at = scoreOf[p.form.emoji];
-    if (at == noEmoji) {
-      at = static_cast<std::uint16_t>(emoji);
-      scores[emoji++] = {p.form.emoji, p.form.tones, 0, 0, p.time, false};
+    // A run of one emoji's picks (a line's) is found once.
+    if (k == 0 || p.form.emoji != picks[k - 1].form.emoji) {
+      if (scoreOf[p.form.emoji] == noEmoji) {
+        scoreOf[p.form.emoji] = static_cast<std::uint16_t>(emoji);
+        scores[emoji++] = {p.form.emoji, p.form.tones, 0, 0, p.time, false};
+      }
+      at = scoreOf[p.form.emoji];
     }
     Score &s = scores[at];
+    if (s.picks == pickRoom && !sorted)
+      return rank(count, picked, now, true);
     s.picked = s.picked || p.order < picked;
     if (s.picks == pickRoom) {
       p.form.emoji = noEmoji;
@@ -171,8 +186,12 @@ std::size_t rank(std::size_t count, std::size_t picked, std::int64_t now) {
     }
     ++s.picks;
     s.score += pickWeight(now > p.time ? now - p.time : 0);
+    if (p.time > s.latest)
+      s.latest = p.time, s.tones = p.form.tones;
   }
-  sortStably(scores, scores + emoji, higher);
+  sortStably(scores, scores + emoji, [](const Score &a, const Score &b) {
+    return a.score != b.score ? a.score > b.score : a.latest > b.latest;
+  });
   // The emoji picked now stay, in the room that the others' lowest would have taken.
   std::size_t kept = 0, others = recentRoom;
   for (std::size_t k = 0; k < emoji; ++k)
@@ -191,9 +210,9 @@ std::size_t rank(std::size_t count, std::size_t picked, std::int64_t now) {
 } // namespace
 
 Form formOf(std::string_view text, bool loose) {
-  // The emoji with its modifiers dropped, and the first and the last of them.
-  char bare[maxTonedSize];
-  std::size_t size = 0;
+  // The emoji with its modifiers dropped, the first and the last of them, and where the first was.
+  char bare[maxTonedSize + 3];
+  std::size_t size = 0, firstAt = 0;
   unsigned first = 0, second = 0;
   if (text.empty() || text.size() > maxTonedSize)
     return {noEmoji, 0};
@@ -201,6 +220,7 @@ Form formOf(std::string_view text, bool loose) {
     if (i + 3 < text.size() && text[i] == '\xF0' && text[i + 1] == '\x9F' &&
         text[i + 2] == '\x8F' && static_cast<unsigned char>(text[i + 3]) - 0xBBu < 5) {
       second = static_cast<unsigned char>(text[i + 3]) - 0xBAu;
+      firstAt = first == 0 ? size : firstAt;
       first = first == 0 ? second : first;
       i += 4;
     } else {
@@ -208,7 +228,13 @@ Form formOf(std::string_view text, bool loose) {
     }
   }
   std::uint16_t emoji = size > 0 ? emojiOf({bare, size}) : noEmoji;
-  // The rare forms the bare look-up misses: a pair's two persons (🫱🏻‍🫲🏿), and with
+  // A modifier takes the place of the U+FE0F that the emoji has without it (☝️, ☝🏽).
+  if (emoji == noEmoji && first != 0) {
+    std::memmove(bare + firstAt + 3, bare + firstAt, size - firstAt);
+    std::memcpy(bare + firstAt, "\xEF\xB8\x8F", 3);
+    emoji = emojiOf({bare, size + 3});
+  }
+  // The rare forms these look-ups miss: a pair's two persons (🫱🏻‍🫲🏿), and with
   // `loose` a form without U+FE0F.
   if (emoji == noEmoji && first != 0)
     emoji = findToned(text, first, second);
@@ -227,23 +253,39 @@ Form formOf(std::string_view text, bool loose) {
 
 unsigned pickWeight(std::int64_t age) {
   constexpr std::int64_t day = 24 * 60 * 60;
-  constexpr struct {
-    std::int64_t days;
-    unsigned weight;
-  } buckets[] = {{4, 100}, {14, 70}, {31, 50}, {90, 30}};
-  for (const auto &b : buckets)
-    if (age <= b.days * day)
-      return b.weight;
-  return 10;
+  return age <= 4 * day    ? 100
+         : age <= 14 * day ? 70
+         : age <= 31 * day ? 50
+         : age <= 90 * day ? 30
+                           : 10;
 }
 
-Recent readRecent(std::int64_t now, bool withPicks) {
+namespace {
+
+// The `tones` file's forms into `tones`.
+void readToneFile(int folder, std::uint8_t (&tones)[emojiCount]) {
+  std::string_view text, line;
+  readFile(folder, "tones", data, fileRoom, text);
+  while (nextLine(text, line)) {
+    const Form form = formOf(line, false);
+    if (form.emoji != noEmoji && takesTone(form.emoji))
+      tones[form.emoji] = form.tones;
+  }
+}
+
+} // namespace
+
+Recent readRecent(std::int64_t now, bool withPicks, std::uint8_t (*tones)[emojiCount]) {
   Recent recent;
+  if (tones != nullptr)
+    std::fill(std::begin(*tones), std::end(*tones), 0);
   const int folder = openFolder(Folder::state, false, true);
   if (folder < 0)
     return recent;
+  if (tones != nullptr)
+    readToneFile(folder, *tones);
   if (withPicks) {
-    recent.count = rank(readPicks(folder, 0), 0, now);
+    recent.count = rank(readPicks(folder, 0), 0, now, false);
     for (std::size_t k = 0; k < recent.count; ++k) {
       recent.form[k] = {scores[k].emoji, scores[k].tones};
       recent.picks[k] = scores[k].picks;
@@ -271,17 +313,28 @@ void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64
     for (std::size_t k = 0; k < count; ++k)
       picks[k] = {now, picked[k], static_cast<std::uint16_t>(k)};
     const std::size_t all = readPicks(folder, count);
-    rank(all, count, now);
-    // One pick a line, newest first: a time of up to 20 digits, a space, a form and a line's end.
-    static char text[pickCount * (20 + 1 + maxTonedSize + 1)];
+    rank(all, count, now, true);
+    // A line a form, by its latest pick, newest first: the form, then the time of each of its
+    // picks, newest first, each after a space. The picks of the earlier form take the tone.
+    for (std::size_t k = 0; k < all; ++k) {
+      Form &f = picks[k].form;
+      f.tones = f.tones != 0 ? f.tones : takesTone(f.emoji) ? uniformTones(tone) : untoned;
+    }
+    static char text[pickCount * (maxTonedSize + 1 + 20 + 1)];
     char *at = text;
-    for (std::size_t k = 0; k < all; ++k)
-      if (picks[k].form.emoji != noEmoji) {
-        at = putTime(at, picks[k].time);
-        *at++ = ' ';
-        at += spell(picks[k].form, tone, at);
-        *at++ = '\n';
-      }
+    for (std::size_t k = 0; k < all; ++k) {
+      const Form form = picks[k].form;
+      if (form.emoji == noEmoji)
+        continue;
+      at += spell(form, at);
+      for (std::size_t j = k; j < all; ++j)
+        if (picks[j].form.emoji == form.emoji && picks[j].form.tones == form.tones) {
+          *at++ = ' ';
+          at = putTime(at, picks[j].time);
+          picks[j].form.emoji = noEmoji;
+        }
+      *at++ = '\n';
+    }
     writeFile(folder, "recent", {text, static_cast<std::size_t>(at - text)});
   }
   if (lock >= 0) {
@@ -321,30 +374,6 @@ void recentFirst(const Recent &recent, Found *results, const std::uint32_t *rank
     place[recent.form[r].emoji] = 0;
 }
 
-namespace {
-
-// The `tones` file's forms into `tones`.
-void readToneFile(int folder, std::uint8_t (&tones)[emojiCount]) {
-  std::string_view text, line;
-  readFile(folder, "tones", data, fileRoom, text);
-  while (nextLine(text, line)) {
-    const Form form = formOf(line, false);
-    if (form.emoji != noEmoji && takesTone(form.emoji))
-      tones[form.emoji] = form.tones;
-  }
-}
-
-} // namespace
-
-void readTones(std::uint8_t (&tones)[emojiCount]) {
-  std::fill(std::begin(tones), std::end(tones), 0);
-  const int folder = openFolder(Folder::state, false, true);
-  if (folder < 0)
-    return;
-  readToneFile(folder, tones);
-  close(folder);
-}
-
 void saveTone(Form chosen) {
   const int folder = openFolder(Folder::state, true, true);
   if (folder < 0)
@@ -359,7 +388,7 @@ void saveTone(Form chosen) {
     char *at = text;
     for (std::uint16_t e = 0; e < emojiCount; ++e)
       if (tones[e] != 0) {
-        at += spell({e, tones[e]}, 0, at);
+        at += spell({e, tones[e]}, at);
         *at++ = '\n';
       }
     writeFile(folder, "tones", {text, static_cast<std::size_t>(at - text)});

@@ -16,10 +16,12 @@
 // picker holds the folder's lock from its read to its last rename, adding its picks to what
 // another wrote meanwhile. Where that cannot be done, nothing changes.
 //
-// `recent` holds one pick a line, newest first: the time (seconds since 1970, in decimal), a space,
-// and the emoji in the exact form picked ("1718000000 👍🏿"). A line of the earlier form, the
-// emoji alone without a tone, counts as one pick at the time the file last changed, a second
-// before the line above it, in whatever tone the picker shows.
+// `recent` holds a line for each form picked, by its latest pick, newest first: the emoji in that
+// exact form, then the time of each of its picks (seconds since 1970, in decimal), newest first,
+// each after a space ("👍🏿 1718000000 1717990000"). A line of the earlier form, the emoji
+// alone without a tone, counts as one pick at the time the file last changed, a second before the
+// line above it, in whatever tone the picker shows; saved again, it is written in the picker's
+// tone.
 //
 // Frecency: an emoji's score is the sum, over its picks, of a weight by the pick's age: up to 4
 // days 100, 14 days 70, 31 days 50, 90 days 30, older 10 (a pick of the future is of age 0). The
@@ -53,8 +55,10 @@ struct Recent {
   unsigned tone = 0;
 };
 
-// The state as of `now`; the picks only where `picks` is set (else only the tone).
-Recent readRecent(std::int64_t now, bool picks);
+// The state as of `now`; the picks only where `picks` is set (else only the tone); and where
+// `tones` is given, the tone chosen for each emoji into it, by position, as Form::tones has it (0
+// for none chosen).
+Recent readRecent(std::int64_t now, bool picks, std::uint8_t (*tones)[emojiCount] = nullptr);
 
 // Records a pick at `now`: the `count` forms picked, in their order, each a pick of its own; and
 // the tone. The picks only where `picks` is set.
@@ -66,7 +70,5 @@ void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64
 void recentFirst(const Recent &recent, Found *results, const std::uint32_t *ranks,
                  std::size_t count);
 
-// The tone chosen for each emoji, by position, as Form::tones has it (0 for none chosen).
-void readTones(std::uint8_t (&tones)[emojiCount]);
 // Records the tone chosen for an emoji, keeping those chosen for the others.
 void saveTone(Form chosen);

@@ -147,12 +147,11 @@ class Pane:
         return read(path)
 
     def recent(self):
-        """The recent picks' forms, one a line, as the file holds them: newest first, each after its
-        time (or alone, in the earlier form)."""
+        """The forms of the recent file's lines, one a line, without their times."""
         path = os.path.join(self.state, "recent")
         if not os.path.exists(path):
             return None
-        return "".join(re.sub("^[0-9]+ ", "", line) + "\n" for line in read(path).splitlines())
+        return "".join(line.split(" ")[0] + "\n" for line in read(path).splitlines())
 
     def write(self, folder, name, text):
         """A file of the picker's, written by hand: in the state folder or the configuration's."""
@@ -165,9 +164,11 @@ class Pane:
 
 
 def picks(*forms):
-    """A recent file's lines: each form with its age in days, newest first."""
-    now = int(time.time())
-    return "".join("%d %s\n" % (now - days * 86400, form) for form, days in forms)
+    """A recent file's lines for picks of forms, each with its age in days, newest first."""
+    now, times = int(time.time()), {}
+    for form, days in forms:
+        times.setdefault(form, []).append(now - int(days * 86400))
+    return "".join(" ".join([form] + [str(t) for t in picked]) + "\n" for form, picked in times.items())
 
 
 def selected_row(pane):
@@ -374,7 +375,7 @@ class Picker(unittest.TestCase):
             pane.run("-pick", query)
             pane.keys("Enter")
             self.assertEqual(pane.result()[1], 0)
-        self.assertEqual(pane.recent(), "🎉\n👍\n🎉\n")
+        self.assertEqual(pane.recent(), "🎉\n👍\n")
         screen = pane.run("-pick")
         lines = screen.split("\n")
         self.assertEqual([l.strip()[:1] for l in lines[3:5]], ["🎉", "👍"])
@@ -413,7 +414,8 @@ class Picker(unittest.TestCase):
 
     def test_recents_off(self):
         pane = self.pane()
-        pane.write(pane.state, "recent", picks(("🚀", 0), ("🚀", 0)))
+        state = picks(("🚀", 0), ("🚀", 0))
+        pane.write(pane.state, "recent", state)
         pane.shell("export EMOJI_RECENTS=off")
         screen = pane.run("-pick")
         self.assertNotIn("Recently picked", screen)
@@ -423,7 +425,7 @@ class Picker(unittest.TestCase):
         screen = pane.run("-pick", "rocket")
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🚀\n", 0))
-        self.assertEqual(pane.recent(), "🚀\n🚀\n")
+        self.assertEqual(read(os.path.join(pane.state, "recent")), state)
 
     def test_the_tone_chooser(self):
         pane = self.pane(width=100, height=14)
