@@ -158,7 +158,7 @@ def cases(tool, floor, quick, print_table):
     tool_ms, floor_ms = startup_ms([[tool, "-pick"], [floor]], 100 if quick else 2000)
     shutil.rmtree(folder)
     print()
-    print_table(("picker, %dx%d window" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "1 KiB paste instr",
+    print_table(("picker, %dx%d window, full recents, 100 favourites" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "1 KiB paste instr",
                  "limit", "frame B", "first frame B", "start ms", "musl ms", "ratio", "limit"),
                 [("emoji -pick", "%d" % len(keys), "%.0f" % per_key, "500000", "%d" % paste, "5000000",
                   "%.0f" % frame_bytes, "%d" % first, "%.3f" % tool_ms, "%.3f" % floor_ms,

@@ -130,7 +130,7 @@ Favourites togglePin(Form form) {
     return readFavourites();
   // The state folder's lock, where there is one: pickers pinning at once take turns.
   const int state = openFolder(Folder::state, true, true);
-  const int lock = state >= 0 ? lockFolder(state) : -1;
+  const int lock = state >= 0 ? lockFolder(state, false) : -1;
   std::string_view text;
   const bool link =
       fstatat(folder, "favourites", &about, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(about.st_mode);

@@ -37,8 +37,8 @@ Favourites readFavourites();
 std::size_t pinned(std::string_view text, Form form, char *out);
 
 // Pins or unpins the form's emoji in the file as it is now, read again (so that the user's edits
-// since are kept), under the state folder's lock where there is one, in a folder that the user owns
-// (made where it is missing). The file is written whole, then renamed, never
-// through a link: where the file is a link, or was not read whole, nothing changes. Gives the
+// since are kept), under the state folder's lock where it can be had within lockWait (files.h), in
+// a folder that the user owns (made where it is missing). The file is written whole, then renamed,
+// never through a link: where the file is a link, or was not read whole, nothing changes. Gives the
 // favourites of the file as it is then.
 Favourites togglePin(Form form);

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,13 +112,18 @@ bool writeFile(int folder, const char *name, std::string_view content) {
   return true;
 }
 
-int lockFolder(int folder) {
+int lockFolder(int folder, bool wait) {
   const int lock = openat(folder, "lock",
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
   struct stat about;
   bool locked = lock >= 0 && fstat(lock, &about) == 0 && S_ISREG(about.st_mode);
-  while (locked && flock(lock, LOCK_EX) != 0)
-    locked = errno == EINTR;
+  // Tried every lockTry milliseconds, where it may not wait.
+  constexpr int lockTry = 10;
+  for (int waited = 0; locked && flock(lock, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0;) {
+    locked = errno == EINTR || (errno == EWOULDBLOCK && (waited += lockTry) <= lockWait);
+    if (locked && errno == EWOULDBLOCK)
+      poll(nullptr, 0, lockTry);
+  }
   if (!locked && lock >= 0)
     close(lock);
   return locked ? lock : -1;

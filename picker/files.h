@@ -31,5 +31,8 @@ bool writeFile(int folder, const char *name, std::string_view content);
 
 // Takes the state folder's lock (flock on `lock` in it), which pickers that read a file and write
 // it again hold from the read to the rename, so that none loses what another wrote: a descriptor
-// to close to let it go, or -1 where it cannot be had.
-int lockFolder(int folder);
+// to close to let it go, or -1 where it cannot be had. Where `wait` is not set (the picker still
+// holds the terminal, and the signals with it), it gives up after lockWait milliseconds rather
+// than wait on a lock that someone keeps.
+inline constexpr int lockWait = 500;
+int lockFolder(int folder, bool wait = true);

@@ -143,16 +143,16 @@ void closeChooser(Model &model) {
   model.top = model.list.top;
 }
 
-// The keys the tone chooser takes.
-bool inChooser(Key key) {
-  constexpr Key keys[] = {Key::up,   Key::down,     Key::pageUp,  Key::pageDown,
-                          Key::mark, Key::markUp,   Key::enter,   Key::cancel,
-                          Key::tone, Key::toneBack, Key::suspend, Key::chooseTone};
-  for (const Key k : keys)
-    if (k == key)
-      return true;
-  return false;
-}
+// The keys the tone chooser takes, a bit each.
+constexpr std::uint64_t chooserKeys = [] {
+  std::uint64_t bits = 0;
+  for (const Key k : {Key::up, Key::down, Key::pageUp, Key::pageDown, Key::mark, Key::markUp,
+                      Key::enter, Key::cancel, Key::tone, Key::toneBack, Key::suspend,
+                      Key::chooseTone})
+    bits |= std::uint64_t{1} << static_cast<unsigned>(k);
+  return bits;
+}();
+static_assert(static_cast<unsigned>(Key::ignored) < 64, "a bit for each key");
 
 } // namespace
 
@@ -189,18 +189,18 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
   const long selected = static_cast<long>(model.selected), top = static_cast<long>(model.top);
   const long shown = static_cast<long>(page);
   if (model.choosing) {
-    if (!inChooser(key))
+    if (!(chooserKeys >> static_cast<unsigned>(key) & 1))
       return Step::stay;
-    if (key == Key::enter) {
-      model.chosen = {model.rows[model.selected], model.tones[model.selected]};
+    const bool chose = key == Key::enter;
+    if (chose || key == Key::chooseTone || (key == Key::cancel && bytes == "\x1b")) {
+      const Form form = {model.rows[model.selected], model.tones[model.selected]};
       closeChooser(model);
+      if (!chose)
+        return Step::stay;
+      model.chosen = form;
       if (model.tones != nullptr && model.count > 0)
-        model.tones[model.selected] = model.chosen.tones;
+        model.tones[model.selected] = form.tones;
       return Step::toned;
-    }
-    if (key == Key::chooseTone || (key == Key::cancel && bytes == "\x1b")) {
-      closeChooser(model);
-      return Step::stay;
     }
   }
   if (model.pasting && key != Key::text && key != Key::cancel) {

@@ -378,7 +378,7 @@ void saveTone(Form chosen) {
   const int folder = openFolder(Folder::state, true, true);
   if (folder < 0)
     return;
-  const int lock = lockFolder(folder);
+  const int lock = lockFolder(folder, false);
   if (lock >= 0) {
     static std::uint8_t tones[emojiCount];
     std::fill(std::begin(tones), std::end(tones), 0);

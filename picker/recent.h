@@ -70,5 +70,6 @@ void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64
 void recentFirst(const Recent &recent, Found *results, const std::uint32_t *ranks,
                  std::size_t count);
 
-// Records the tone chosen for an emoji, keeping those chosen for the others.
+// Records the tone chosen for an emoji, keeping those chosen for the others. While the picker runs:
+// where the lock is held longer than lockWait (files.h), nothing changes.
 void saveTone(Form chosen);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1242,6 +1244,20 @@ TEST(PickerFavourites, TheFileMissingDamagedHugeOrNoFile) {
   EXPECT_FALSE(std::filesystem::exists("relative"));
   if (home)
     setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(PickerRecent, ALockKeptByAnotherIsNotWaitedOnWhileThePickerRuns) {
+  // While the picker holds the terminal, a choice gives up on the lock; a pin goes on without it.
+  const StateFolder state;
+  state.write("lock", "");
+  const int held = open((state.folder / "lock").c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  saveTone(form("👍🏿"));
+  EXPECT_FALSE(std::filesystem::exists(state.folder / "tones"));
+  EXPECT_EQ(favouriteForms(togglePin(form("🎉"))), (std::vector<std::string>{"🎉"}));
+  close(held);
+  saveTone(form("👍🏿"));
+  EXPECT_EQ(state.read("tones"), "👍🏿\n");
 }
 
 } // namespace
