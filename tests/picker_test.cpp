@@ -796,9 +796,9 @@ std::vector<std::string> recentForms(std::int64_t at = now) {
 }
 
 // A line of the recent file: a form and the times of its picks.
-std::string line(std::string_view form, std::initializer_list<std::int64_t> times) {
+template <class... Times> std::string line(std::string_view form, Times... times) {
   std::string text(form);
-  for (const std::int64_t time : times) {
+  for (const std::int64_t time : {std::int64_t{times}...}) {
     text += ' ';
     text += std::to_string(time);
   }
@@ -822,10 +822,10 @@ TEST(PickerRecent, FrecencyAfterAScriptedSeriesOfPicks) {
   // 🎉 three times a month ago (3 x 50 = 150), 👍🏿 twice 10 days ago (140), 🚀 today
   // (100), ❤️ once two months ago and once today (130), 🐱 a year ago (10) and 🐶 too, but
   // later.
-  state.write("recent", line("🚀", {now - 60}) + line("❤️", {now - 120, now - 60 * day}) +
-                            line("👍🏿", {now - 10 * day, now - 10 * day - 5}) +
-                            line("🎉", {now - 20 * day, now - 21 * day, now - 22 * day}) +
-                            line("🐶", {now - 300 * day}) + line("🐱", {now - 365 * day}));
+  state.write("recent", line("🚀", now - 60) + line("❤️", now - 120, now - 60 * day) +
+                            line("👍🏿", now - 10 * day, now - 10 * day - 5) +
+                            line("🎉", now - 20 * day, now - 21 * day, now - 22 * day) +
+                            line("🐶", now - 300 * day) + line("🐱", now - 365 * day));
   EXPECT_EQ(recentForms(),
             (std::vector<std::string>{"🎉3", "👍🏿2", "❤️2", "🚀1", "🐶1", "🐱1"}));
   // Twelve days later every weight has moved: 🎉 150 -> 90, 👍🏿 140 -> 100, ❤️ 130 ->
@@ -836,8 +836,8 @@ TEST(PickerRecent, FrecencyAfterAScriptedSeriesOfPicks) {
   const Form cats[] = {form("🐱"), form("🐱")};
   saveRecent(cats, 2, 0, now, true);
   EXPECT_EQ(recentForms().front(), "🐱3");
-  EXPECT_TRUE(state.read("recent").starts_with(line("🐱", {now, now, now - 365 * day}) +
-                                               line("🚀", {now - 60})));
+  EXPECT_TRUE(
+      state.read("recent").starts_with(line("🐱", now, now, now - 365 * day) + line("🚀", now - 60)));
   // A toned pick comes back in its tone, whatever tone the picker is in then.
   const Form thumbs = form("👍🏻");
   saveRecent(&thumbs, 1, 3, now, true);
@@ -853,15 +853,15 @@ TEST(PickerRecent, BoundedInEmojiAndPicks) {
     saveRecent(&party, 1, 0, now + i, true);
   }
   const std::string text = state.read("recent");
-  EXPECT_EQ(text, line("🎉", {now + 10, now + 9, now + 8, now + 7, now + 6, now + 5, now + 4,
-                             now + 3, now + 2, now + 1}));
+  EXPECT_EQ(text, line("🎉", now + 10, now + 9, now + 8, now + 7, now + 6, now + 5, now + 4, now + 3,
+                       now + 2, now + 1));
   // Seventy emoji, each picked twice lately: the 64 of the highest score stay, and an emoji picked
   // now, whose score is lower, takes the room of the lowest of them.
   std::string lines;
   for (std::uint16_t e = 0; e < 70; ++e) {
     char out[maxTonedSize];
     const std::string sequence(out, tonedSequence(e, 0, out));
-    lines += line(sequence, {now - e * 60, now - e * 60});
+    lines += line(sequence, now - e * 60, now - e * 60);
   }
   state.write("recent", lines);
   const Form late = {200, untoned};
@@ -885,8 +885,8 @@ TEST(PickerRecent, TodaysFormIsStillRead) {
   EXPECT_EQ(recentForms(at), (std::vector<std::string>{"🎉?1", "👍?1", "❤️?1"}));
   const Form rocket = form("🚀");
   saveRecent(&rocket, 1, 2, at, true);
-  EXPECT_EQ(state.read("recent"), line("🚀", {at}) + line("🎉", {at}) + line("👍🏼", {at - 1}) +
-                                      line("❤️", {at - 2}));
+  EXPECT_EQ(state.read("recent"),
+            line("🚀", at) + line("🎉", at) + line("👍🏼", at - 1) + line("❤️", at - 2));
 }
 
 TEST(PickerRecent, DamagedFilesCountAsNone) {
@@ -896,14 +896,14 @@ TEST(PickerRecent, DamagedFilesCountAsNone) {
     std::vector<std::string> forms;
     unsigned readTone;
   } cases[] = {
-      {line("🎉", {now}) + "not an emoji\n\xff\xfe\n\n" + line("👍", {now - 1}) + "🐱 \n" +
-           line("👍\xef\xb8\x8f", {now - 2}) + line("👍🏿\xef\xb8\x8f", {now - 3}) + "🐱 12 x\n" +
-           "🐱 12  13\n" + "🐱 -5\n" + line("🏿", {now - 4}) + "12 🐱\n",
+      {line("🎉", now) + "not an emoji\n\xff\xfe\n\n" + line("👍", now - 1) + "🐱 \n" +
+           line("👍\xef\xb8\x8f", now - 2) + line("👍🏿\xef\xb8\x8f", now - 3) + "🐱 12 x\n" +
+           "🐱 12  13\n" + "🐱 -5\n" + line("🏿", now - 4) + "12 🐱\n",
        "5",
        {"🎉1", "👍1"},
        5},
       // Times of more digits than any clock, a time without a form, a time of the future.
-      {"🎉 1234567890123456789\n" + line("👍", {now + 100 * day}) + "1750000000\n", "6\n", {"👍1"}, 0},
+      {"🎉 1234567890123456789\n" + line("👍", now + 100 * day) + "1750000000\n", "6\n", {"👍1"}, 0},
       {std::string(200, 'x') + "\n🎉\n", "6\n", {"🎉?1"}, 0},
       {std::string(64 * 1024 + 1, '\n') + "🎉\n", "12", {}, 0},
       {std::string("\0🎉\n", 6) + "👍\r\n", "-1", {}, 0},
@@ -932,10 +932,10 @@ TEST(PickerRecent, DamagedFilesCountAsNone) {
 
 TEST(PickerRecent, OffNeitherShownNorWritten) {
   const StateFolder state;
-  state.write("recent", line("👍", {now}));
+  state.write("recent", line("👍", now));
   const Form party = form("🎉");
   saveRecent(&party, 1, 4, now, false);
-  EXPECT_EQ(state.read("recent"), line("👍", {now}));
+  EXPECT_EQ(state.read("recent"), line("👍", now));
   EXPECT_EQ(readRecent(now, false).count, 0u);
   EXPECT_EQ(readRecent(now, false).tone, 4u); // the tone is no record of picks
 }
@@ -968,7 +968,7 @@ TEST(PickerRecent, NothingInTheFolderIsWrittenThrough) {
   const StateFolder state;
   const std::filesystem::path victim = state.root / "victim";
   std::ofstream(victim) << "keep\n";
-  state.write("recent", line("👍", {now - 1}));
+  state.write("recent", line("👍", now - 1));
   const std::string pid = std::to_string(getpid());
   for (const char *name : {".0.recent", ".1.recent", ".0.tone", ".0.tones"})
     std::filesystem::create_hard_link(victim, state.folder / ("." + pid + name));
@@ -978,7 +978,7 @@ TEST(PickerRecent, NothingInTheFolderIsWrittenThrough) {
   const Form party = form("🎉");
   saveRecent(&party, 1, 2, now, true);
   saveTone(form("👍🏿"));
-  EXPECT_EQ(state.read("recent"), line("🎉", {now}) + line("👍", {now - 1}));
+  EXPECT_EQ(state.read("recent"), line("🎉", now) + line("👍", now - 1));
   EXPECT_EQ(state.read("tone"), "2\n");
   EXPECT_EQ(state.read("tones"), "👍🏿\n");
   std::ifstream in(victim);
@@ -1061,9 +1061,9 @@ TEST(PickerRecent, APickTwiceGoesFirstAmongResultsOfEqualRank) {
   for (const auto &[lines, expected] :
        std::vector<std::pair<std::string, std::vector<std::uint16_t>>>{
            // Once is not enough; twice is, but only within its rank.
-           {line(sequence(0, second), {now}), {first, second}},
-           {line(sequence(0, second), {now, now - 1}), {second, first}},
-           {line(sequence(0, far), {now, now - 1}), {first, second}},
+           {line(sequence(0, second), now), {first, second}},
+           {line(sequence(0, second), now, now - 1), {second, first}},
+           {line(sequence(0, far), now, now - 1), {first, second}},
        }) {
     state.write("recent", lines);
     const Recent recent = readRecent(now, true);
