@@ -82,7 +82,7 @@ Favourites favouritesOf(std::string_view text) {
 }
 
 Favourites readFavourites() {
-  const int folder = openFolder(Folder::config, false, false);
+  const int folder = openFolder(Folder::config, false, Trust::any);
   std::string_view text;
   const bool read = folder >= 0 && readText(folder, text);
   if (folder >= 0)
@@ -120,18 +120,14 @@ std::size_t pinned(std::string_view text, Form form, char *out) {
 Favourites togglePin(Form form) {
   // A folder of the user's: its group may write to it (a group of the user alone, as many systems
   // give), since the file is never written through and a reader sees it whole.
-  const int folder = openFolder(Folder::config, true, false);
-  struct stat about;
-  if (folder >= 0 && (fstat(folder, &about) != 0 || about.st_uid != geteuid())) {
-    close(folder);
-    return readFavourites();
-  }
+  const int folder = openFolder(Folder::config, true, Trust::owned);
   if (folder < 0)
     return readFavourites();
   // The state folder's lock, where there is one: pickers pinning at once take turns.
-  const int state = openFolder(Folder::state, true, true);
+  const int state = openFolder(Folder::state, true, Trust::alone);
   const int lock = state >= 0 ? lockFolder(state, false) : -1;
   std::string_view text;
+  struct stat about;
   const bool link =
       fstatat(folder, "favourites", &about, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(about.st_mode);
   const bool read = !link && readText(folder, text);

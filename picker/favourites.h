@@ -19,7 +19,7 @@ inline constexpr std::size_t favouriteRoom = 256;
 inline constexpr std::size_t favouritesFileRoom = 64 * 1024;
 
 struct Favourites {
-  Form form[favouriteRoom]; // in the file's order
+  Form form[favouriteRoom] = {}; // in the file's order
   std::size_t count = 0;
   EmojiSet pinned{};
 };

@@ -13,7 +13,7 @@
 
 #include "text.h"
 
-int openFolder(Folder folder, bool make, bool own) {
+int openFolder(Folder folder, bool make, Trust trust) {
   const bool state = folder == Folder::state;
   const char *set = std::getenv(state ? "XDG_STATE_HOME" : "XDG_CONFIG_HOME");
   const char *home = std::getenv("HOME");
@@ -38,9 +38,9 @@ int openFolder(Folder folder, bool make, bool own) {
     }
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat about;
-  if (fd >= 0 && own &&
+  if (fd >= 0 && trust != Trust::any &&
       (fstat(fd, &about) != 0 || about.st_uid != geteuid() ||
-       (about.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+       (trust == Trust::alone && (about.st_mode & (S_IWGRP | S_IWOTH)) != 0))) {
     close(fd);
     return -1;
   }

@@ -11,10 +11,11 @@
 enum class Folder { state, config };
 
 // The folder, open (a descriptor), or -1 where there is no home or it is missing. Made first, as
-// the user's alone, where `make` is set. Where `own`, it must also be the user's and writable by
-// no one else (not by its group, not by all), who could put in it what the picker then reads or
-// replaces: otherwise -1.
-int openFolder(Folder folder, bool make, bool own);
+// the user's alone, where `make` is set. It must be the user's where `trust` is owned, and also
+// writable by no one else (not by its group, not by all) where it is alone, who could put in it
+// what the picker then reads or replaces: otherwise -1.
+enum class Trust { any, owned, alone };
+int openFolder(Folder folder, bool make, Trust trust);
 
 // Reads the file `name` of the folder whole into `data` (room for `room` bytes), never waiting on
 // a FIFO or a device in its place, and gives it in `text`, with the time it last changed in

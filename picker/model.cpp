@@ -146,9 +146,9 @@ void closeChooser(Model &model) {
 // The keys the tone chooser takes, a bit each.
 constexpr std::uint64_t chooserKeys = [] {
   std::uint64_t bits = 0;
-  for (const Key k : {Key::up, Key::down, Key::pageUp, Key::pageDown, Key::mark, Key::markUp,
-                      Key::enter, Key::cancel, Key::tone, Key::toneBack, Key::suspend,
-                      Key::chooseTone})
+  for (const Key k :
+       {Key::up, Key::down, Key::pageUp, Key::pageDown, Key::mark, Key::markUp, Key::enter,
+        Key::cancel, Key::tone, Key::toneBack, Key::suspend, Key::chooseTone})
     bits |= std::uint64_t{1} << static_cast<unsigned>(k);
   return bits;
 }();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "text.h"
 
 namespace {
 
@@ -67,19 +68,6 @@ std::size_t spell(Form form, char *out) {
   return tonedSequence(form.emoji, form.tones % 8, form.tones / 8 % 8, out);
 }
 
-// A time in decimal, as putDecimal writes a size, past 32 bits too.
-char *putTime(char *at, std::int64_t time) {
-  char digits[20];
-  std::size_t count = 0;
-  auto n = static_cast<std::uint64_t>(time > 0 ? time : 0);
-  do
-    digits[count++] = static_cast<char>('0' + n % 10);
-  while ((n /= 10) > 0);
-  while (count > 0)
-    *at++ = digits[--count];
-  return at;
-}
-
 // Sorts [first, last) by `before`, keeping the order of equals: by insertion, small where the
 // sorting is rare and the items few, and quick where they come nearly in order, as a file's do.
 template <class T, class Before> void sortStably(T *first, T *last, Before before) {
@@ -101,8 +89,9 @@ struct Pick {
 constexpr std::size_t pickCount = recentRoom * pickRoom + recentRoom;
 Pick picks[pickCount];
 
-// The longest time a line may give: 18 digits, beyond any clock.
-constexpr std::size_t timeDigits = 18;
+// The latest time a line may give (in 2106): within 32 bits, which a 32-bit system writes in
+// decimal without dividing in 64 bits.
+constexpr std::uint64_t lastTime = UINT32_MAX;
 
 // Adds the picks of the file `recent` after the `count` in `picks`: at most as many as are kept.
 std::size_t readPicks(int folder, std::size_t count) {
@@ -129,11 +118,10 @@ std::size_t readPicks(int folder, std::size_t count) {
     }
     while (*at == ' ') {
       const char *const digits = ++at;
-      std::uint64_t time = 0; // past timeDigits, of no use, so its wrapping does no harm
-      while (static_cast<unsigned char>(*at - '0') < 10)
+      std::uint64_t time = 0;
+      while (static_cast<unsigned char>(*at - '0') < 10 && time <= lastTime)
         time = time * 10 + static_cast<unsigned>(*at++ - '0');
-      good = good && at > digits && at - digits <= static_cast<long>(timeDigits) &&
-             (*at == ' ' || *at == '\n');
+      good = good && at > digits && time <= lastTime && (*at == ' ' || *at == '\n');
       if (good && count < limit)
         picks[count] = {static_cast<std::int64_t>(time), form, static_cast<std::uint16_t>(count)},
         ++count;
@@ -154,6 +142,7 @@ struct Score {
   bool picked; // in the save at hand: kept whatever its score
 };
 Score scores[pickCount];
+
 std::uint16_t scoreOf[emojiCount]; // where each emoji's score is, while ranking
 
 // Ranks the `count` picks as of `now`: keeps the latest pickRoom of each emoji, and gives the emoji
@@ -279,7 +268,7 @@ Recent readRecent(std::int64_t now, bool withPicks, std::uint8_t (*tones)[emojiC
   Recent recent;
   if (tones != nullptr)
     std::fill(std::begin(*tones), std::end(*tones), 0);
-  const int folder = openFolder(Folder::state, false, true);
+  const int folder = openFolder(Folder::state, false, Trust::alone);
   if (folder < 0)
     return recent;
   if (tones != nullptr)
@@ -302,7 +291,7 @@ Recent readRecent(std::int64_t now, bool withPicks, std::uint8_t (*tones)[emojiC
 
 void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64_t now,
                 bool withPicks) {
-  const int folder = openFolder(Folder::state, true, true);
+  const int folder = openFolder(Folder::state, true, Trust::alone);
   if (folder < 0)
     return;
   // Held from the read to the last rename, so that a picker saving at the same time reads what
@@ -330,7 +319,8 @@ void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64
       for (std::size_t j = k; j < all; ++j)
         if (picks[j].form.emoji == form.emoji && picks[j].form.tones == form.tones) {
           *at++ = ' ';
-          at = putTime(at, picks[j].time);
+          at = putDecimal(
+              at, static_cast<std::size_t>(std::clamp<std::int64_t>(picks[j].time, 0, lastTime)));
           picks[j].form.emoji = noEmoji;
         }
       *at++ = '\n';
@@ -345,37 +335,38 @@ void saveRecent(const Form *picked, std::size_t count, unsigned tone, std::int64
   close(folder);
 }
 
+namespace {
+
+std::uint8_t place[emojiCount]; // 1 for the first recent picked twice, 0 for none
+
+// By place, the results of none last (place 0 less 1, the most).
+bool placedFirst(const Found &a, const Found &b) {
+  return place[a.emoji] - 1u < place[b.emoji] - 1u;
+}
+
+} // namespace
+
 void recentFirst(const Recent &recent, Found *results, const std::uint32_t *ranks,
                  std::size_t count) {
-  static std::uint8_t place[emojiCount]; // 1 for the first recent picked twice, 0 for none
-  static Found sorted[maxFound];         // off the stack, as the search is
   std::size_t places = 0;
   for (std::size_t r = 0; r < recent.count; ++r)
     if (recent.picks[r] >= 2)
       place[recent.form[r].emoji] = static_cast<std::uint8_t>(++places);
+  // Within each run of a rank: a recent moves ahead of the others of its run only, which are few
+  // where it matters.
   for (std::size_t start = 0, end; places > 0 && start < count; start = end) {
     for (end = start + 1; end < count && ranks[end] == ranks[start];)
       ++end;
-    if (ranks[start] == 0)
-      continue;
-    // A stable sort by place, the results of no place last: by counting.
-    std::size_t at[recentRoom + 2] = {};
-    for (std::size_t k = start; k < end; ++k)
-      ++at[(place[results[k].emoji] + recentRoom) % (recentRoom + 1) + 1];
-    if (at[recentRoom + 1] == end - start)
-      continue;
-    for (std::size_t r = 1; r <= recentRoom + 1; ++r)
-      at[r] += at[r - 1];
-    for (std::size_t k = start; k < end; ++k)
-      sorted[at[(place[results[k].emoji] + recentRoom) % (recentRoom + 1)]++] = results[k];
-    std::copy(sorted, sorted + (end - start), results + start);
+    if (ranks[start] != 0)
+      sortStably(results + start, results + end,
+                 [](const Found &a, const Found &b) { return placedFirst(a, b); });
   }
   for (std::size_t r = 0; r < recent.count; ++r)
     place[recent.form[r].emoji] = 0;
 }
 
 void saveTone(Form chosen) {
-  const int folder = openFolder(Folder::state, true, true);
+  const int folder = openFolder(Folder::state, true, Trust::alone);
   if (folder < 0)
     return;
   const int lock = lockFolder(folder, false);

@@ -11,17 +11,17 @@
 // tone of the last pick, one digit 0 to 5; and `tones`, the tone chosen for an emoji (Ctrl-O), one
 // emoji a line in that tone (without one for none). All are untrusted: a file that is missing,
 // unreadable, over 64 KiB or not what it should be counts as no picks or tones, and a line that is
-// not what it should be is passed over. A folder that others may write to (files.h: openFolder's
-// `own`) is not used. Each file is written whole, then renamed (files.h: writeFile), and a saving
-// picker holds the folder's lock from its read to its last rename, adding its picks to what
-// another wrote meanwhile. Where that cannot be done, nothing changes.
+// not what it should be is passed over. A folder that others may write to (files.h: Trust::alone)
+// is not used. Each file is written whole, then renamed (files.h: writeFile), and a saving picker
+// holds the folder's lock from its read to its last rename, adding its picks to what another wrote
+// meanwhile. Where that cannot be done, nothing changes.
 //
 // `recent` holds a line for each form picked, by its latest pick, newest first: the emoji in that
-// exact form, then the time of each of its picks (seconds since 1970, in decimal), newest first,
-// each after a space ("👍🏿 1718000000 1717990000"). A line of the earlier form, the emoji
-// alone without a tone, counts as one pick at the time the file last changed, a second before the
-// line above it, in whatever tone the picker shows; saved again, it is written in the picker's
-// tone.
+// exact form, then the time of each of its picks (seconds since 1970, in decimal, within 32 bits),
+// newest first, each after a space ("👍🏿 1718000000 1717990000"). A line of the earlier form,
+// the emoji alone without a tone, counts as one pick at the time the file last changed, a second
+// before the line above it, in whatever tone the picker shows; saved again, it is written in the
+// picker's tone.
 //
 // Frecency: an emoji's score is the sum, over its picks, of a weight by the pick's age: up to 4
 // days 100, 14 days 70, 31 days 50, 90 days 30, older 10 (a pick of the future is of age 0). The
@@ -49,7 +49,7 @@ Form formOf(std::string_view text, bool loose);
 unsigned pickWeight(std::int64_t age);
 
 struct Recent {
-  Form form[recentRoom];               // by frecency, highest first
+  Form form[recentRoom] = {};          // by frecency, highest first
   std::uint8_t picks[recentRoom] = {}; // how many picks each has kept
   std::size_t count = 0;
   unsigned tone = 0;

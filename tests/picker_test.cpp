@@ -902,8 +902,11 @@ TEST(PickerRecent, DamagedFilesCountAsNone) {
        "5",
        {"🎉1", "👍1"},
        5},
-      // Times of more digits than any clock, a time without a form, a time of the future.
-      {"🎉 1234567890123456789\n" + line("👍", now + 100 * day) + "1750000000\n", "6\n", {"👍1"}, 0},
+      // Times past 32 bits, a time without a form, a time of the future.
+      {"🎉 1234567890123456789\n🐱 4294967296\n" + line("👍", now + 100 * day) + "1750000000\n",
+       "6\n",
+       {"👍1"},
+       0},
       {std::string(200, 'x') + "\n🎉\n", "6\n", {"🎉?1"}, 0},
       {std::string(64 * 1024 + 1, '\n') + "🎉\n", "12", {}, 0},
       {std::string("\0🎉\n", 6) + "👍\r\n", "-1", {}, 0},
