@@ -20,7 +20,7 @@ std::uint16_t slots[slotCount];
 bool slotsFilled = false;
 
 // From its first and last four bytes and its size, which tell nearly every emoji apart.
-std::size_t slotOf(std::string_view sequence) {
+[[gnu::always_inline]] inline std::size_t slotOf(std::string_view sequence) {
   std::uint32_t head = 0, tail = 0;
   const std::size_t size = sequence.size();
   if (size >= 4) {
@@ -92,6 +92,7 @@ Pick picks[pickCount];
 // The latest time a line may give (in 2106): within 32 bits, which a 32-bit system writes in
 // decimal without dividing in 64 bits.
 constexpr std::uint64_t lastTime = UINT32_MAX;
+constexpr long lastDigits = 10;
 
 // Adds the picks of the file `recent` after the `count` in `picks`: at most as many as are kept.
 std::size_t readPicks(int folder, std::size_t count) {
@@ -118,10 +119,11 @@ std::size_t readPicks(int folder, std::size_t count) {
     }
     while (*at == ' ') {
       const char *const digits = ++at;
-      std::uint64_t time = 0;
-      while (static_cast<unsigned char>(*at - '0') < 10 && time <= lastTime)
+      std::uint64_t time = 0; // past lastTime's digits, of no use, so its wrapping does no harm
+      while (static_cast<unsigned char>(*at - '0') < 10)
         time = time * 10 + static_cast<unsigned>(*at++ - '0');
-      good = good && at > digits && time <= lastTime && (*at == ' ' || *at == '\n');
+      good = good && at > digits && at - digits <= lastDigits && time <= lastTime &&
+             (*at == ' ' || *at == '\n');
       if (good && count < limit)
         picks[count] = {static_cast<std::int64_t>(time), form, static_cast<std::uint16_t>(count)},
         ++count;
