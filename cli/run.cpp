@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <new>
 
 #include "codemap/codemap.h"
 #include "desktop/desktop.h"
@@ -18,7 +17,7 @@
 #include "filter/pieces.h"
 #include "lang/locale.h"
 #include "picker/picker.h"
-#include "search/search.h"
+#include "search/languages.h"
 #include "text/utf8.h"
 
 namespace {
@@ -64,10 +63,10 @@ unsigned parseTone(std::string_view value) {
   return badTone;
 }
 
-// The emoji of the key at `row` in `tone`, where it takes one; otherwise the key's own value.
-std::string_view inTone(std::uint16_t row, unsigned tone, std::string_view value) {
+// The emoji of the key `key` in `tone`, where it takes one; otherwise the key's own value.
+std::string_view inTone(std::string_view key, unsigned tone, std::string_view value) {
   static char toned[maxTonedSize];
-  const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+  const std::uint16_t emoji = emojiOfKey(key);
   if (emoji == noEmoji || !takesTone(emoji))
     return value;
   return {toned, tonedSequence(emoji, tone, toned)};
@@ -146,28 +145,15 @@ char *copyPadded(char *to, std::string_view from) {
   return to + from.size();
 }
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &first) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, first);
-}
-
-// The name of a result in the user's first language that has one, with its tones' names there:
-// empty where none has it.
-std::string_view languageName(lang::Languages &languages, const Found &f, char *out) {
-  const std::string_view name = lang::name(languages, f.emoji);
-  if (name.empty() || f.first == 0)
-    return name;
-  const std::string_view first = lang::name(languages, emojiCount + f.first - 1);
-  const std::string_view second =
-      lang::name(languages, emojiCount + (f.second ? f.second : f.first) - 1);
-  if (first.empty() || second.empty())
-    return {};
-  char *at = out;
-  for (std::string_view piece : {name, std::string_view(": "), first})
-    at = std::copy(piece.begin(), piece.end(), at);
-  if (f.second != 0 && f.second != f.first)
-    for (std::string_view piece : {std::string_view(", "), second})
-      at = std::copy(piece.begin(), piece.end(), at);
-  return {out, static_cast<std::size_t>(at - out)};
+struct Arguments {
+  int argc;
+  const char *const *argv;
+};
+void addArguments(void *context, TonedSearch &search) {
+  const Arguments &arguments = *static_cast<const Arguments *>(context);
+  for (int i = 1; i < arguments.argc; ++i)
+    if (!isOption(arguments.argv[i]))
+      addArgument(search, arguments.argv[i]);
 }
 
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
@@ -178,26 +164,11 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
                                 Output &err) {
   static Found found[maxFound];
   std::size_t count;
-  // A data file that fails a check in use is as if absent: the search runs again without it, so
-  // that nothing it gave shows. Every name shown is checked before anything is written.
-  static char languageNameAt[3 * 255 + 4 + 32];
-  // Out of the stack, as the results are: a search and its untoned twin hold a few KiB each.
-  alignas(TonedSearch) static unsigned char searchAt[sizeof(TonedSearch)];
-  do {
-    TonedSearch &search = *new (searchAt) TonedSearch;
-    search.tone = tone;
-    if (languages.count > 0)
-      for (Search *s : {&search.search, &search.untoned})
-        s->moreWords = languageWords, s->moreContext = &languages;
-    for (int i = 1; i < argc; ++i)
-      if (!isOption(argv[i]))
-        addArgument(search, argv[i]);
-    count = results(search, found);
-    for (std::size_t k = 0; k < count && languages.count > 0; ++k)
-      languageName(languages, found[k], languageNameAt);
-  } while (lang::failedInUse(languages));
+  // Every name shown is checked before anything is written.
+  Arguments arguments{argc, argv};
+  searchIn(&languages, tone, true, addArguments, &arguments, found, count);
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
-  static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
+  static char tonedSequenceAt[maxTonedSize + 32], nameAt[maxResultNameSize + 32];
   int copied = 0;
   if ((delivery.type || delivery.copy) && count > 0) {
     const Found &f = found[0];
@@ -212,14 +183,10 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
     const Found &f = found[k];
-    std::string_view sequence = emojiSequence(f.emoji), name = emojiName(f.emoji);
-    if (f.first != 0) {
+    std::string_view sequence = emojiSequence(f.emoji);
+    if (f.first != 0)
       sequence = {tonedSequenceAt, tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
-      name = {tonedNameAt, tonedName(f.emoji, f.first, f.second, tonedNameAt)};
-    }
-    if (languages.count > 0)
-      if (const std::string_view own = languageName(languages, f, languageNameAt); !own.empty())
-        name = own;
+    const std::string_view name = resultName(&languages, f, nameAt);
     const auto keys = emojiKeys(f.emoji);
     // Room for the line and what its last piece copies past it.
     const std::size_t room =
@@ -392,10 +359,10 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     value = find(allEmoji, key);
   }
   if (value && tone != 0)
-    value = inTone(findRow(allEmoji, key), tone, *value);
+    value = inTone(key, tone, *value);
   if (!value && getApprox)
     if (const auto hit = findContaining(allEmoji, searchText))
-      value = tone == 0 ? hit->value : inTone(findRow(allEmoji, hit->key), tone, hit->value);
+      value = tone == 0 ? hit->value : inTone(hit->key, tone, hit->value);
   // A field that names no shortcode is the emoji itself (one picked, or a menu's line), where it
   // holds more than ASCII; never an option to the tool that types it.
   if (!value && given && !text.starts_with('-') &&

@@ -24,13 +24,6 @@ const char *keyEnd(const char *p, const char *end) {
   return p;
 }
 
-// The emoji of a candidate from its opening colon through its closing one, or noEmoji when it is
-// no key with one.
-std::uint16_t emojiOf(std::string_view key) {
-  const std::uint16_t row = findRow(emojiCodeMap, key);
-  return row == noRow ? noEmoji : emojiOfRow(row);
-}
-
 // Slack's skin tone shortcodes, ":skin-tone-2:" (light) to ":skin-tone-6:" (dark), right after a
 // shortcode whose emoji takes a tone. For the `size` bytes at p that follow one: the tone they give
 // (1 to 5), 0 when they begin no such shortcode, or -1 when they end too early to tell.
@@ -98,7 +91,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
   for (; p < end; ++p) {
     if (*p == ':') {
       state.pending[state.pendingSize] = ':';
-      if (const std::uint16_t emoji = emojiOf({state.pending, state.pendingSize + 1});
+      if (const std::uint16_t emoji = emojiOfKey({state.pending, state.pendingSize + 1});
           emoji != noEmoji) {
         state.pendingSize = 0;
         return writeMatch(state, emoji, p + 1, end, out);
@@ -241,9 +234,10 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
       std::memcpy(state.pending, colon, state.pendingSize);
       return;
     }
-    const std::uint16_t emoji = stop < reach && *stop == ':'
-                                    ? emojiOf({colon, static_cast<std::size_t>(stop - colon + 1)})
-                                    : noEmoji;
+    const std::uint16_t emoji =
+        stop < reach && *stop == ':'
+            ? emojiOfKey({colon, static_cast<std::size_t>(stop - colon + 1)})
+            : noEmoji;
     if (emoji != noEmoji) {
       p = writeMatch(state, emoji, stop + 1, end, out);
     } else {

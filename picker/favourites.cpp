@@ -43,8 +43,6 @@ Line parse(std::string_view line) {
   return {form, comment};
 }
 
-bool has(const EmojiSet &set, std::uint16_t emoji) { return set[emoji / 64] >> emoji % 64 & 1; }
-
 // The lines of a text, one at a time, each with its line's end where it has one.
 bool nextLine(std::string_view &text, std::string_view &line) {
   if (text.empty())
@@ -73,9 +71,9 @@ Favourites favouritesOf(std::string_view text) {
   Favourites favourites;
   for (std::string_view line; favourites.count < favouriteRoom && nextLine(text, line);) {
     const Form form = parse(withoutEnd(line)).form;
-    if (form.emoji == noEmoji || has(favourites.pinned, form.emoji))
+    if (form.emoji == noEmoji || favourites.pinned.has(form.emoji))
       continue;
-    favourites.pinned[form.emoji / 64] |= std::uint64_t{1} << form.emoji % 64;
+    favourites.pinned.add(form.emoji);
     favourites.form[favourites.count++] = form;
   }
   return favourites;

@@ -1,5 +1,7 @@
 #include "keys.h"
 
+#include "text/utf8.h"
+
 namespace {
 
 constexpr auto controls = [] {
@@ -117,18 +119,16 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
     return {Key::backspace, 1};
   if (c < 0x80)
     return {Key::text, 1};
-  if (c < 0xc2 || c > 0xf4)
+  // A byte that begins no well-formed character is ignored, and the bytes after it each in turn.
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const int length = utf8::sequenceAt(p, p + size);
+  if (length < 0)
+    return cutOff;
+  if (length == 0)
     return {Key::ignored, 1};
-  const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == size)
-      return cutOff;
-    if ((at(k) & 0xc0) != 0x80)
-      return {Key::ignored, k};
-  }
   if (c == 0xc2 && at(1) < 0xa0)
     return {Key::ignored, 2};
-  return {Key::text, length};
+  return {Key::text, static_cast<std::size_t>(length)};
 }
 
 Numbers parameters(std::string_view sequence) {

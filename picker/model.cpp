@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "search/words.h"
+#include "search/languages.h"
+#include "text/words.h"
 
 namespace {
 
@@ -367,7 +368,9 @@ std::uint8_t shownTones(const Model &model, std::uint16_t emoji, std::uint8_t to
   return first == 0 || !takesTone(emoji) ? untoned : static_cast<std::uint8_t>(first + 8 * second);
 }
 
-std::size_t shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
+std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
   const auto [first, second] = tonesOf(model, emoji, tones);
-  return tonedName(emoji, first, second, out);
+  return resultName(model.languages,
+                    {emoji, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)},
+                    out);
 }

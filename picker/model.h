@@ -67,10 +67,11 @@ struct Model {
 std::uint8_t rowTones(const Model &model, std::size_t at);
 
 // The emoji as the picker shows and writes it: in `tones` (as Model::tones has them), or where
-// that is 0 in its own tone (Model::tones); and its name likewise. `out` has room for maxTonedSize
-// (maxNameSize) bytes.
+// that is 0 in its own tone (Model::tones); `out` has room for maxTonedSize bytes. And its name in
+// those tones, as -search names a result (search/languages.h: resultName), written to `out`
+// (maxResultNameSize bytes) or a view of the catalogue or a language's data.
 std::size_t shownSequence(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out);
-std::size_t shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out);
+std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out);
 // The tones it is shown in, as a form of its own (untoned for none).
 std::uint8_t shownTones(const Model &model, std::uint16_t emoji, std::uint8_t tones);
 
@@ -101,7 +102,7 @@ void selectRow(Model &model, std::size_t at);
 // shows. Text goes into the query at the cursor when it fits whole; Backspace takes off the code
 // point before the cursor and Delete the one after it, Ctrl-U all before the cursor. As readline
 // does, Ctrl-W deletes back to white space (and the spaces before the cursor), Alt-Backspace back
-// to the start of a word (cut as the search cuts words: search/words.h), Alt-D to the end of the
+// to the start of a word (cut as the search cuts words: text/words.h), Alt-D to the end of the
 // word at or after the cursor, and Alt-B and Alt-F move to a word's start and end; Left, Right,
 // Home and End move the cursor. Within a bracketed paste, a line's end or a tab is a space (none
 // after a space), and no other key does anything but Esc, Ctrl-C and Ctrl-G. Up and Down move the

@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <span>
 
 #include "favourites.h"
 #include "keys.h"
 #include "model.h"
 #include "recent.h"
-#include "search/search.h"
+#include "search/languages.h"
 #include "terminal.h"
 #include "view.h"
 
@@ -45,8 +44,6 @@ std::uint8_t listTones[listRoom];
 bool listing = false;
 std::size_t favouriteRows = 0;
 std::size_t resultCount = 0;
-// The search of the query, kept for what its words matched in the rows drawn.
-alignas(TonedSearch) unsigned char searchAt[sizeof(TonedSearch)];
 char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
 // Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet),
@@ -60,24 +57,15 @@ constexpr int reportWait = 500;
 // The last pick's emoji in their tones, until rememberPick records them.
 std::span<const Form> kept;
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, meant);
-}
-
-void search() {
-  TonedSearch &search = *new (searchAt) TonedSearch;
-  if (model.languages != nullptr && model.languages->count > 0)
-    for (Search *s : {&search.search, &search.untoned})
-      s->moreWords = languageWords, s->moreContext = model.languages;
-  // The query's words, as -search takes its arguments. Every word must match, so a word again
-  // matches nothing new, and once it has come three times the words joined can name no key (none
-  // holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
-  // three words.
+// The query's words, as -search takes its arguments. Every word must match, so a word again
+// matches nothing new, and once it has come three times the words joined can name no key (none
+// holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
+// three words.
+void addQuery(void *, TonedSearch &search) {
   std::string_view added[64];
   std::uint8_t times[64] = {};
   std::size_t addedCount = 0;
   const char *word = model.query, *const end = model.query + model.querySize;
-  bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
       const std::string_view w{word, static_cast<std::size_t>(at - word)};
@@ -91,18 +79,20 @@ void search() {
       } else if (!w.empty() && seen == addedCount) {
         addArgument(search, w); // more distinct words than are counted: each is searched
       }
-      any = any || !w.empty();
       word = at + 1;
     }
-  // A language file that fails a check in use is as if absent from then on: the search again.
-  if (model.languages != nullptr && lang::failedInUse(*model.languages))
-    return ::search();
+}
+
+void search() {
   model.search = nullptr;
+  const bool any = std::string_view(model.query, model.querySize).find_first_not_of(' ') !=
+                   std::string_view::npos;
   listing = !any;
   if (any) {
     // As -search lists them: each toned form its own row, in its tones; the others in the
     // picker's tone.
-    resultCount = results(search, forms, ranks);
+    const TonedSearch &search =
+        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount, ranks);
     recentFirst(recent, forms, ranks, resultCount);
     for (std::size_t k = 0; k < resultCount; ++k) {
       hits[k] = forms[k].emoji;
@@ -125,7 +115,7 @@ void search() {
   // The recent picks that are no favourite, as many as a page shows.
   for (std::size_t i = 0, shown = 0; i < recent.count && shown < listRows(terminal.rows); ++i) {
     const std::uint16_t emoji = recent.form[i].emoji;
-    if (favourites.pinned[emoji / 64] >> emoji % 64 & 1)
+    if (favourites.pinned.has(emoji))
       continue;
     if (shown++ == 0)
       add(recentHeader, 0);

@@ -4,7 +4,9 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "search/languages.h"
 #include "text.h"
+#include "text/utf8.h"
 
 using namespace std::literals;
 
@@ -36,7 +38,7 @@ void cut(Writer &w, std::string_view text) {
   w.used += i;
   for (std::size_t size = 1, wide = 1; i < text.size(); i += size) {
     if (static_cast<unsigned char>(text[i]) >= 0x80)
-      wide = columns(decode(tail(text, i), size));
+      wide = columns(utf8::decodeLax(tail(text, i), size));
     else
       size = wide = 1;
     if (w.used + wide > w.width)
@@ -97,15 +99,8 @@ void putKeys(Writer &w, std::uint16_t emoji, bool space, const Search *search) {
   }
 }
 
-// The emoji's name in the user's first language that has one, else Unicode's in the row's tones.
-std::string_view nameOf(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
-  const std::string_view own = model.languages != nullptr && model.languages->count > 0
-                                   ? lang::name(*model.languages, emoji)
-                                   : std::string_view{};
-  return !own.empty() ? own
-         : tones != 0 ? std::string_view{out, shownName(model, emoji, tones, out)}
-                      : emojiName(emoji);
-}
+// Where a row's or the status line's name is written, one at a time, off the stack.
+char nameRoom[maxResultNameSize];
 
 void putRow(Writer &w, const Model &model, std::size_t at) {
   const std::uint16_t row = model.rows[at];
@@ -145,8 +140,7 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
     putKeys(w, row, false, model.search);
     if (!emojiKeys(row).empty())
       cut(w, " "sv);
-    char name[maxNameSize];
-    cutMatched(w, model.search, nameOf(model, row, tones, name));
+    cutMatched(w, model.search, shownName(model, row, tones, nameRoom));
   }
   if (selected)
     put(w, "\x1b[m"sv);
@@ -172,18 +166,17 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
     return;
   const std::uint16_t emoji = model.rows[model.selected];
   const std::uint8_t tones = rowTones(model, model.selected);
-  char name[maxNameSize], sequence[maxTonedSize];
-  const bool pinned = model.pinned != nullptr && ((*model.pinned)[emoji / 64] >> emoji % 64 & 1);
-  cut(w, pinned ? "  pinned  "sv : "  "sv);
+  char sequence[maxTonedSize];
+  cut(w, model.pinned != nullptr && model.pinned->has(emoji) ? "  pinned  "sv : "  "sv);
   cut(w, groupName(emojiGroup(emoji)));
   cut(w, " › "sv);
-  cut(w, {name, shownName(model, emoji, tones, name)});
+  cut(w, shownName(model, emoji, tones, nameRoom));
   putKeys(w, emoji, true, nullptr);
   std::string_view points{sequence, shownSequence(model, emoji, tones, sequence)};
   cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {
     char hex[12] = " U+";
-    const char32_t c = decode(points, size);
+    const char32_t c = utf8::decodeLax(points, size);
     std::size_t digits = 4;
     while (c >> 4 * digits != 0)
       ++digits;
@@ -218,7 +211,7 @@ std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width
       std::size_t back = from - 1, size;
       while (back > 0 && (static_cast<unsigned char>(query[back]) & 0xc0) == 0x80)
         --back;
-      used += columns(decode(tail(query, back), size));
+      used += columns(utf8::decodeLax(tail(query, back), size));
       if (used > room)
         break;
       from = back;

@@ -3,43 +3,20 @@
 #include <algorithm>
 
 #include "bytes.h"
-#include "fold.h"
 #include "index.h"
 #include "rank.h"
-#include "words.h"
+#include "text/emoji.h"
+#include "text/fold.h"
+#include "text/words.h"
 
 namespace {
 
-constexpr EmojiSet everyEmoji = [] {
-  EmojiSet set{};
-  for (std::size_t i = 0; i < emojiCount; ++i)
-    set[i / 64] |= std::uint64_t{1} << i % 64;
-  return set;
-}();
-
-bool isEmpty(const EmojiSet &set) {
-  std::uint64_t any = 0;
-  for (std::uint64_t w : set)
-    any |= w;
-  return any == 0;
-}
-
-void intersect(EmojiSet &set, const EmojiSet &with) {
-  for (std::size_t w = 0; w < set.size(); ++w)
-    set[w] &= with[w];
-}
+constexpr EmojiSet everyEmoji = EmojiSet::every();
 
 // No joined text longer than this names a key: a name in colons.
 constexpr std::size_t joinedLimit = maxKeySize;
 // A word with fewer letters than this has no typos looked up.
 constexpr std::size_t minTypoLetters = 4;
-
-// A skin tone modifier, U+1F3FB to U+1F3FF: F0 9F 8F BB to BF in UTF-8.
-bool isSkinToneAt(std::string_view text, std::size_t i) {
-  return i + 3 < text.size() && text[i] == '\xF0' && text[i + 1] == '\x9F' &&
-         text[i + 2] == '\x8F' && static_cast<unsigned char>(text[i + 3]) >= 0xBB &&
-         static_cast<unsigned char>(text[i + 3]) <= 0xBF;
-}
 
 // The emoji that an argument names, U+FE0F and skin tones aside, or noEmoji. Every sequence is
 // ASCII-free but for keycap bases, which come with U+20E3, so an ASCII word is never an emoji.
@@ -48,8 +25,8 @@ std::uint16_t emojiQuery(std::string_view argument) {
   std::size_t size = 0;
   bool ascii = true;
   for (std::size_t i = 0; i < argument.size();) {
-    if (isSkinToneAt(argument, i)) {
-      i += 4;
+    if (skinToneAt(argument, i) != 0) {
+      i += skinToneSize;
       continue;
     }
     if (size == sizeof bytes)
@@ -103,7 +80,7 @@ void addWord(Search &search, std::string_view raw) {
     noteLanguages(match, more);
   }
   bool typo = false;
-  if (size <= maxWordSize && isEmpty(match.any)) {
+  if (size <= maxWordSize && match.any.empty()) {
     // A typo, when nothing begins with the word.
     const std::string_view folded(word, size);
     std::size_t letters = 0;
@@ -121,7 +98,7 @@ void addWord(Search &search, std::string_view raw) {
     said.ending = static_cast<std::uint8_t>(ending.suffixed | ending.verb << 1 | ending.e << 2);
     said.typo = typo;
   }
-  intersect(search.matched, match.any);
+  search.matched.intersect(match.any);
   addCosts(search, match);
 }
 
@@ -143,7 +120,7 @@ void addArgument(Search &search, std::string_view argument) {
 
   EmojiSet alone{};
   if (const std::uint16_t emoji = emojiQuery(argument); emoji != noEmoji) {
-    alone[emoji / 64] = std::uint64_t{1} << emoji % 64;
+    alone.add(emoji);
   } else if (lookUpEmoticon(argument, alone)) {
     // And the key it names, as ":o" names ":o:".
     char key[emoticonSize + 3];
@@ -156,20 +133,17 @@ void addArgument(Search &search, std::string_view argument) {
     for (std::size_t i = 0; i < name.size(); ++i)
       key[1 + i] = lower(name[i]);
     key[name.size() + 1] = ':';
-    const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-    std::uint16_t keyed = row == noRow ? noEmoji : emojiOfRow(row);
+    const std::uint16_t keyed = emojiOfKey({key, name.size() + 2});
     EmojiSet both = alone;
     if (keyed != noEmoji)
-      both[keyed / 64] |= std::uint64_t{1} << keyed % 64;
-    for (std::size_t w = 0; w < both.size(); ++w)
-      search.queried[w] |= alone[w];
-    intersect(search.matched, both);
+      both.add(keyed);
+    search.queried.unite(alone);
+    search.matched.intersect(both);
     return;
   }
-  if (!isEmpty(alone)) {
-    for (std::size_t w = 0; w < alone.size(); ++w)
-      search.queried[w] |= alone[w];
-    intersect(search.matched, alone);
+  if (!alone.empty()) {
+    search.queried.unite(alone);
+    search.matched.intersect(alone);
     return;
   }
   bool anyWord = false;
@@ -193,8 +167,7 @@ std::uint16_t keyedEmoji(const Search &search) {
   key[0] = ':';
   copy(name, key + 1);
   key[name.size() + 1] = ':';
-  const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-  return row == noRow ? noEmoji : emojiOfRow(row);
+  return emojiOfKey({key, name.size() + 2});
 }
 
 bool namedBy(std::size_t e, std::string_view phrase) {

@@ -54,6 +54,14 @@
 // So a key's emoji comes first, and the emoji that are the word's common meaning right after it
 // ("stars": 🌠 :stars:, then ⭐).
 
+// What a word matches among the emoji, as a source of words beside the search's own (the user's
+// languages) reports it: the emoji that have a word beginning with it, those that have it as a
+// whole word, and of those the ones whose names hold it (so `begin` holds every emoji of the
+// other two).
+struct WordMatches {
+  EmojiSet begin{}, equal{}, equalInNames{};
+};
+
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
 // How many of an argument's words matchedParts knows.

@@ -362,10 +362,9 @@ TEST_F(DataFiles, AFileRewrittenInPlaceIsReadWholeOrRefused) {
     if (!lang::open("de", languages.list[0], dir.c_str()))
       continue; // a changing file fails its checks: English
     languages.count = 1;
-    WordMatches matches;
-    EmojiSet meant{};
+    EmojiSet begin, equal, inNames, meant;
     for (const char *word : {"herz", "daumen", "z"})
-      lang::matchWord(languages, word, matches, meant);
+      lang::matchWord(languages, word, begin, equal, inNames, meant);
     EXPECT_EQ(lang::name(languages, 0), "grinsendes Gesicht");
     for (std::size_t k = 1; k < emojiCount; ++k)
       lang::name(languages, k);
@@ -391,14 +390,13 @@ TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
   lang::Languages languages;
   ASSERT_TRUE(lang::fromMemory(data, bad.size(), "de", languages.list[0]));
   languages.count = 1;
-  WordMatches matches;
-  EmojiSet meant{};
-  lang::matchWord(languages, "herz", matches, meant);
+  EmojiSet begin, equal, inNames, meant;
+  lang::matchWord(languages, "herz", begin, equal, inNames, meant);
   EXPECT_TRUE(lang::failedInUse(languages));
   EXPECT_FALSE(lang::failedInUse(languages));
   EXPECT_EQ(lang::name(languages, 0), "");
   EXPECT_FALSE(lang::failedInUse(languages)); // failed already: no longer read
-  EXPECT_EQ(matches.begin, EmojiSet{});
+  EXPECT_EQ(begin, EmojiSet{});
 }
 
 TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {

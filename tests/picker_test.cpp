@@ -36,13 +36,17 @@ TEST(PickerKeys, Decoding) {
   } cases[] = {
       {"a", false, Key::text, 1},
       {"ab", false, Key::text, 1},
-      {"\xc3\xb4", false, Key::text, 2},          // ô
-      {"\xf0\x9f\x98\x84x", false, Key::text, 4}, // 😄
-      {"\xf0\x9f\x98", false, Key::more, 0},      // 😄 cut off by the read
-      {"\xf0\x9f\x98", true, Key::ignored, 3},    // ... and nothing more came
-      {"\xc2\x9b", false, Key::ignored, 2},       // CSI as a C1 control character
-      {"\xc0\xaf", false, Key::ignored, 1},       // overlong
-      {"\xe2\x82!", false, Key::ignored, 2},      // a character broken off
+      {"\xc3\xb4", false, Key::text, 2},            // ô
+      {"\xf0\x9f\x98\x84x", false, Key::text, 4},   // 😄
+      {"\xf0\x9f\x98", false, Key::more, 0},        // 😄 cut off by the read
+      {"\xf0\x9f\x98", true, Key::ignored, 3},      // ... and nothing more came
+      {"\xc2\x9b", false, Key::ignored, 2},         // CSI as a C1 control character
+      {"\xc0\xaf", false, Key::ignored, 1},         // overlong
+      {"\xe0\x80\xaf", false, Key::ignored, 1},     // overlong, of three bytes
+      {"\xed\xa0\x80", false, Key::ignored, 1},     // a surrogate
+      {"\xf4\x90\x80\x80", false, Key::ignored, 1}, // past U+10FFFF
+      {"\xe2\x82!", false, Key::ignored, 1},        // a character broken off, a byte at a time
+      {"\x82!", false, Key::ignored, 1},
       {"\x80", false, Key::ignored, 1},
       {"\r", false, Key::enter, 1},
       {"\n", false, Key::enter, 1},
@@ -623,7 +627,7 @@ TEST(PickerView, Frames) {
        {Key::mark, Key::tone, Key::tone, Key::tone},
        "> \n17/1923  1 marked  tone medium  ^T tone  People & Body › waving hand: medium skin tone "
        ":wave:  U+1F44B U+1F3FD\n# Smileys & Emotion]\n*😀|:grinning: grinning face\n"
-       "# People & Body]\n[ 👋🏽|:wave: waving hand]@3"},
+       "# People & Body]\n[ 👋🏽|:wave: waving hand: medium skin tone]@3"},
       {"the query's end", "abcdefghijkl", party, 10, 1, {}, "> fghijkl@10"},
       {"the cursor kept in view", "abc|defghijkl", party, 8, 1, {}, "> abcde@6"},
       {"and at its end", "abcdefgh|ijkl", party, 8, 1, {}, "> defgh@8"},
@@ -662,7 +666,7 @@ TEST(PickerView, FavouritesRecentsAndTheChooser) {
   const auto rows = emoji({"#:", "🎉", "#9", "👍"});
   Model model = withQuery("", rows);
   EmojiSet pinned{};
-  pinned[rows[1] / 64] |= std::uint64_t{1} << rows[1] % 64;
+  pinned.add(rows[1]);
   model.pinned = &pinned;
   EXPECT_EQ(drawn(model, 80, 6), "> \n17/1923  ^T tone  pinned  Activities › party popper :tada:  "
                                  "U+1F389\n# Favourites]\n[ 🎉|:tada: party popper]\n"
@@ -1166,7 +1170,7 @@ TEST(PickerFavourites, HandWrittenForms) {
     many += std::string(emojiSequence(e)) + "\n";
   const Favourites kept = favouritesOf(many);
   EXPECT_EQ(kept.count, favouriteRoom);
-  EXPECT_TRUE(kept.pinned[0] & 1);
+  EXPECT_TRUE(kept.pinned.has(0));
 }
 
 TEST(PickerFavourites, PinningKeepsEveryOtherLine) {

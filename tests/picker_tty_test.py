@@ -557,6 +557,31 @@ class Picker(unittest.TestCase):
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("❤️\n", 0))
 
+    def test_rows_and_status_line_name_a_result_as_search_does(self):
+        # The first result's name on its row and on the status line is -search's first line's: in
+        # English alone and in a language, in the picker's tone, a pasted emoji's tones and the
+        # tone that the words name, with the language's own names of the tones.
+        for options, words, name in (
+                ([], ["thumbs", "up"], "thumbs up"),
+                (["-tone=1"], ["thumbs", "up"], "thumbs up: light skin tone"),
+                (["-tone=4"], ["waving", "hand"], "waving hand: medium-dark skin tone"),
+                (["-lang=de"], ["herz"], "rotes Herz"),
+                (["-lang=de", "-tone=3"], ["daumen", "hoch"], "Daumen hoch: mittlere Hautfarbe"),
+                (["-lang=de"], ["🫱🏻‍🫲🏿"], "Handschlag: helle Hautfarbe, dunkle Hautfarbe"),
+                (["-lang=ja", "-tone=5"], ["サムズアップ"], "サムズアップ: 濃い肌色"),
+                (["-lang=fr", "-tone=2"], ["thumbs", "up", "medium", "skin", "tone"],
+                 "pouce vers le haut: peau légèrement mate")):
+            with self.subTest(options=options, words=words):
+                line = subprocess.run([EMOJI, *options, "-search", *words], capture_output=True,
+                                      text=True).stdout.split("\n")[0]
+                self.assertTrue(line.endswith(" " + name), line)
+                pane = self.pane(width=200)
+                lines = pane.run("-pick", *options, *words).split("\n")
+                self.assertTrue(lines[2].rstrip().endswith(" " + name), lines)
+                self.assertIn(" %s " % name, lines[1])
+                pane.keys("Escape")
+                self.assertEqual(pane.result(), ("", 1))
+
     def test_marks(self):
         pane = self.pane()
         pane.run("-pick", "party")
