@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "files.h"
@@ -11,7 +12,8 @@
 namespace {
 
 constexpr std::size_t fileRoom = 64 * 1024;
-char data[fileRoom + 1]; // and a line's end after the text, where a scan stops
+// And a line's end after the text, where a scan stops, and room for a read of eight bytes there.
+char data[fileRoom + 8];
 
 // The catalogue's sequences by a hash of their bytes, for the files' lines: a look-up each, rather
 // than a walk over the catalogue.
@@ -89,6 +91,27 @@ struct Pick {
 constexpr std::size_t pickCount = recentRoom * pickRoom + recentRoom;
 Pick picks[pickCount];
 
+// The number that the eight bytes at `at` write in decimal, where they are all digits; else more
+// than 99999999. A time's digits are most of a file, and eight at once cost what two do one by one:
+// the bytes are checked and summed in one word, the sum in three multiplications.
+std::uint64_t eightDigits(const char *at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  constexpr std::uint64_t zeros = 0x3030303030303030, high = 0xF0F0F0F0F0F0F0F0;
+  // Each byte from 0x30 to 0x39, so that adding 6 carries into no other.
+  if ((word & high) != zeros || ((word + 0x0606060606060606) & high) != zeros)
+    return UINT64_MAX;
+  word -= zeros;
+  word = word * 10 + (word >> 8); // each pair of digits as a number, in the first byte of the pair
+  constexpr std::uint64_t pairs = 0x000000FF000000FF;
+  return (((word & pairs) * (100 + (1000000ull << 32))) +
+          (((word >> 16) & pairs) * (1 + (10000ull << 32)))) >>
+             32 &
+         0xFFFFFFFF;
+}
+
 // The latest time a line may give (in 2106): within 32 bits, which a 32-bit system writes in
 // decimal without dividing in 64 bits.
 constexpr std::uint64_t lastTime = UINT32_MAX;
@@ -120,6 +143,8 @@ std::size_t readPicks(int folder, std::size_t count) {
     while (*at == ' ') {
       const char *const digits = ++at;
       std::uint64_t time = 0; // past lastTime's digits, of no use, so its wrapping does no harm
+      for (std::uint64_t eight; (eight = eightDigits(at)) <= 99999999; at += 8)
+        time = time * 100000000 + eight;
       while (static_cast<unsigned char>(*at - '0') < 10)
         time = time * 10 + static_cast<unsigned>(*at++ - '0');
       good = good && at > digits && at - digits <= lastDigits && time <= lastTime &&
@@ -240,15 +265,6 @@ Form formOf(std::string_view text, bool loose) {
   if (!loose && std::string_view(toned, tonedSize) != text)
     return {noEmoji, 0};
   return {emoji, static_cast<std::uint8_t>(first + 8 * second)};
-}
-
-unsigned pickWeight(std::int64_t age) {
-  constexpr std::int64_t day = 24 * 60 * 60;
-  return age <= 4 * day    ? 100
-         : age <= 14 * day ? 70
-         : age <= 31 * day ? 50
-         : age <= 90 * day ? 30
-                           : 10;
 }
 
 namespace {

@@ -46,7 +46,14 @@ inline constexpr std::uint8_t uniformTones(unsigned tone) {
 Form formOf(std::string_view text, bool loose);
 
 // The weight of a pick `age` seconds old.
-unsigned pickWeight(std::int64_t age);
+inline unsigned pickWeight(std::int64_t age) {
+  constexpr std::int64_t day = 24 * 60 * 60;
+  return age <= 4 * day    ? 100
+         : age <= 14 * day ? 70
+         : age <= 31 * day ? 50
+         : age <= 90 * day ? 30
+                           : 10;
+}
 
 struct Recent {
   Form form[recentRoom] = {};          // by frecency, highest first

@@ -893,6 +893,16 @@ TEST(PickerRecent, TodaysFormIsStillRead) {
             line("🚀", at) + line("🎉", at) + line("👍🏼", at - 1) + line("❤️", at - 2));
 }
 
+TEST(PickerRecent, TimesOfEveryLengthReadExactly) {
+  // Eight digits are read at once, the rest one at a time: each length comes back as it was.
+  const StateFolder state;
+  state.write("recent", line("🎉", 4294967295, 123456789, 12345678, 1234567, 1, 0));
+  const Form rocket = form("🚀");
+  saveRecent(&rocket, 1, 0, now, true);
+  EXPECT_EQ(state.read("recent"),
+            line("🎉", 4294967295, 123456789, 12345678, 1234567, 1, 0) + line("🚀", now));
+}
+
 TEST(PickerRecent, DamagedFilesCountAsNone) {
   const StateFolder state;
   const struct {
