@@ -176,7 +176,10 @@ std::size_t groupAt(const std::string &english) {
 }
 std::size_t labelAt(const std::string &label) {
   const std::size_t labels = emojiCount + toneNames + groupCount;
-  return label == "recent" ? labels + recentLabel : label == "none" ? labels + noneLabel : SIZE_MAX;
+  return label == "recent"       ? labels + recentLabel
+         : label == "none"       ? labels + noneLabel
+         : label == "favourites" ? labels + favouritesLabel
+                                 : SIZE_MAX;
 }
 
 // A text given a name in the file: printable, of a size its byte holds, given once.

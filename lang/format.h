@@ -38,7 +38,7 @@ inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
 inline constexpr std::uint32_t version = 3;
 inline constexpr std::size_t toneNames = 5;
 // The picker's own words, after the groups' names.
-enum Label : std::size_t { recentLabel, noneLabel, labelNames };
+enum Label : std::size_t { recentLabel, noneLabel, favouritesLabel, labelNames };
 // How an emoji has a word of the language, closest first: as its whole name (or as a word of the
 // project's own, lang/words/); in a name of up to three words; in its keywords (or a phrase of
 // the project's); in a longer name.

@@ -107,11 +107,13 @@ std::string_view shownIn(const Model &model, std::size_t at, std::string_view en
   const std::string_view own = model.languages ? lang::name(*model.languages, at) : ""sv;
   return own.empty() ? english : own;
 }
-// A group's name (emojibase-data's or CLDR's), or the recent picks' (groupCount: the project's).
+// A group's name (emojibase-data's or CLDR's), and a label of the picker's (the project's own).
 std::string_view groupShown(const Model &model, std::size_t group) {
-  return group < groupCount
-             ? shownIn(model, lang::groupNameAt(group), groupName(group))
-             : shownIn(model, lang::labelAt(lang::format::recentLabel), "Recently picked"sv);
+  return shownIn(model, lang::groupNameAt(group), groupName(group));
+}
+std::string_view labelShown(const Model &model, lang::format::Label label,
+                            std::string_view english) {
+  return shownIn(model, lang::labelAt(label), english);
 }
 
 void putRow(Writer &w, const Model &model, std::size_t at) {
@@ -121,7 +123,11 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
     put(w, "\x1b[2K\x1b[1m"sv);
     cut(w, " "sv);
     const std::size_t group = row - headerRow;
-    cut(w, groupShown(model, group));
+    cut(w, group < groupCount    ? groupShown(model, group)
+           : row == recentHeader ? labelShown(model, lang::format::recentLabel, "Recently picked"sv)
+           : row == favouriteHeader
+               ? labelShown(model, lang::format::favouritesLabel, "Favourites"sv)
+               : "Skin tone: Enter keeps it for this emoji, Esc goes back"sv);
     put(w, "\x1b[m"sv);
     return;
   }
@@ -176,7 +182,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   const std::uint16_t emoji = model.rows[model.selected];
   const std::uint8_t tones = rowTones(model, model.selected);
   char sequence[maxTonedSize];
-  cut(w, "  "sv);
+  cut(w, model.pinned != nullptr && model.pinned->has(emoji) ? "  pinned  "sv : "  "sv);
   cut(w, groupShown(model, emojiGroup(emoji)));
   cut(w, " › "sv);
   cut(w, shownName(model, emoji, tones, nameRoom));
@@ -244,7 +250,7 @@ std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width
   if (model.count == 0 && list > 0) {
     put(w, "\r\n\x1b[2K"sv);
     w.used = 0;
-    cut(w, shownIn(model, lang::labelAt(lang::format::noneLabel), "no emoji found"sv));
+    cut(w, labelShown(model, lang::format::noneLabel, "no emoji found"sv));
     drawn = 1;
   }
   // Whole rows only, with room kept for the rows cleared and the cursor's return.

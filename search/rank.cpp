@@ -194,15 +194,13 @@ bool isPartial(const Search &search) {
   return search.any && search.matched.empty() && search.words > 1 && !search.wordless;
 }
 
-unsigned resultTier(const Search &search, std::uint16_t emoji) {
-  return tierAt(search, emoji, firstByKey(search)) + 1;
-}
-
-std::size_t results(const Search &search, std::uint16_t *out) {
+std::size_t results(const Search &search, std::uint16_t *out, std::uint32_t *ranks) {
   std::size_t count = 0;
   if (!search.any) {
     for (std::size_t e = 0; e < emojiCount; ++e)
       out[count++] = static_cast<std::uint16_t>(e);
+    if (ranks != nullptr)
+      std::fill(ranks, ranks + count, 0);
     return count;
   }
   const std::uint16_t keyed = firstByKey(search);
@@ -236,7 +234,12 @@ std::size_t results(const Search &search, std::uint16_t *out) {
     });
   }
   std::sort(order, order + count);
-  for (std::size_t k = 0; k < count; ++k)
+  for (std::size_t k = 0; k < count; ++k) {
     out[k] = static_cast<std::uint16_t>(order[k] & 0xFFFF);
+    // The tier in the top two bits, the cost and the ties below: all of the place but the position.
+    const std::uint64_t place = order[k] >> 16;
+    if (ranks != nullptr)
+      ranks[k] = static_cast<std::uint32_t>((place >> 32) << 30 | (place & 0x3FFFFFFF));
+  }
   return count;
 }
