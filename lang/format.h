@@ -1,15 +1,15 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "datafile/datafile.h"
 
 // The layout of a language data file, shared by the build-time compiler (lang/compile.cpp) and the
-// loader (lang/language.h). Every integer is little-endian.
+// loader (lang/language.h). It starts with the header of every data file (datafile/datafile.h),
+// whose name is the CLDR locale the file is of ("de", "zh_Hant"). Every integer is little-endian.
 //
-//   header      magic, version, file size, emoji count, word count, checksum, section offsets,
-//               the CLDR locale the file is of ("de", "zh_Hant"), padded with zero bytes
+//   header      the common fields; word count, section offsets
 //   name sizes  one byte per name: emojiCount names, then the five skin tone modifiers' (0: none)
 //   name starts u32 per 8 names: where that name's text starts in the name text
 //   word starts u32 per 16 words: where that word's record starts in the word records
@@ -21,71 +21,30 @@
 // A posting is a varint of (gap << 2 | first << 1 | inName): the emoji at the previous posting's
 // position plus 1 plus gap (the first one's gap counts from 0); whether the word means this emoji
 // first (lang/compile.cpp: meantFirst), as a key named by the query does; and whether the word is
-// in the emoji's name or only in its keywords. The checksum is the sum, modulo 2^64, of the file's
-// 8-byte words read with the checksum's own word as zero: it catches damage, while the bounds
-// checks at every use stop a file made to pass it from reading outside itself.
+// in the emoji's name or only in its keywords.
 
 namespace lang::format {
 
-inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
-inline constexpr std::uint32_t version = 2;
+using datafile::checksum, datafile::checksumAt, datafile::emojiCountAt, datafile::headerSize,
+    datafile::maxSize, datafile::read32, datafile::read64, datafile::sizeAt, datafile::versionAt,
+    datafile::write32;
+
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'}, 2, ".lang"};
 inline constexpr std::size_t toneNames = 5;
 inline constexpr std::size_t nameBlock = 8, wordBlock = 16;
 // Bytes after the name text that any file has, so that a name can be copied in 32-byte pieces.
 inline constexpr std::size_t namePadding = 32;
-// No data file is larger: anything bigger is no file of ours.
-inline constexpr std::size_t maxSize = 4 << 20;
-// The room for the locale's name in the header; a longer name has no file.
-inline constexpr std::size_t localeRoom = 16;
+inline constexpr std::size_t localeAt = datafile::nameAt, localeRoom = datafile::nameRoom;
 
-// The header's fields, as byte offsets.
+// The header's own fields, as byte offsets.
 enum Field : std::size_t {
-  versionAt = 8,
-  sizeAt = 12,
-  emojiCountAt = 16,
   wordCountAt = 20,
-  checksumAt = 24,
   nameSizesAt = 32,
   nameStartsAt = 36,
   wordStartsAt = 40,
   nameTextAt = 44,
   wordsAt = 48,
   wordsEndAt = 52,
-  localeAt = 56,
-  headerSize = localeAt + localeRoom,
 };
-
-inline std::uint32_t read32(const unsigned char *at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-inline void write32(unsigned char *at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    at[i] = static_cast<unsigned char>(value >> 8 * i);
-}
-
-inline std::uint64_t read64(const unsigned char *at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, 8);
-  if constexpr (std::endian::native == std::endian::big)
-    word = __builtin_bswap64(word);
-  return word;
-}
-
-// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Four sums at once,
-// since it reads the whole file on every start in a language: a few instructions per 32 bytes.
-inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
-  std::uint64_t sums[4] = {};
-  std::size_t at = 0;
-  for (; at + 32 <= size; at += 32) {
-    sums[0] += read64(data + at);
-    sums[1] += read64(data + at + 8);
-    sums[2] += read64(data + at + 16);
-    sums[3] += read64(data + at + 24);
-  }
-  for (; at < size; at += 8)
-    sums[0] += read64(data + at);
-  return sums[0] + sums[1] + sums[2] + sums[3] - read64(data + checksumAt);
-}
 
 } // namespace lang::format

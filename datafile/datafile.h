@@ -1,0 +1,106 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The tool's data files in share/emoji/ (the languages, lang/format.h; the shortcode sets,
+// codemap/setformat.h): made at build time, read at run time as untrusted input. Every kind
+// starts with the same header, every integer little-endian:
+//
+//   0   magic, 8 bytes: the kind's
+//   8   version (u32), the kind's
+//   12  the file's size (u32): a multiple of 8
+//   16  the catalogue's emoji count (u32): a file made for another catalogue is refused
+//   24  checksum (u64): the sum, modulo 2^64, of the file's 8-byte words read with the checksum's
+//       own word as zero. It catches damage, while the bounds checks at every use stop a file made
+//       to pass it from reading outside itself.
+//   56  the file's own name ("de", "github"), padded with zero bytes to nameRoom: a file copied
+//       under another's name is refused
+//   72  the kind's own sections; its fields in the header are at 20 and from 32 to 55.
+
+namespace datafile {
+
+// No data file is larger: anything bigger is no file of ours.
+inline constexpr std::size_t maxSize = 4 << 20;
+// The room for the name in the header; a longer name has no file.
+inline constexpr std::size_t nameRoom = 16;
+
+enum Field : std::size_t {
+  versionAt = 8,
+  sizeAt = 12,
+  emojiCountAt = 16,
+  checksumAt = 24,
+  nameAt = 56,
+  headerSize = nameAt + nameRoom,
+};
+
+// What tells one kind of file from another.
+struct Kind {
+  char magic[8];
+  std::uint32_t version;
+  const char *extension; // ".lang"
+};
+
+inline std::uint32_t read32(const unsigned char *at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+inline void write32(unsigned char *at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<unsigned char>(value >> 8 * i);
+}
+
+inline std::uint64_t read64(const unsigned char *at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Four sums at once,
+// since it reads the whole file on every start that needs one: a few instructions per 32 bytes.
+inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
+  std::uint64_t sums[4] = {};
+  std::size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    sums[0] += read64(data + at);
+    sums[1] += read64(data + at + 8);
+    sums[2] += read64(data + at + 16);
+    sums[3] += read64(data + at + 24);
+  }
+  for (; at < size; at += 8)
+    sums[0] += read64(data + at);
+  return sums[0] + sums[1] + sums[2] + sums[3] - read64(data + checksumAt);
+}
+
+// Writes the size and the checksum into a file image made at build time, `size` a multiple of 8.
+void seal(unsigned char *data, std::size_t size);
+
+// Whether `size` bytes at `data` pass the header's checks as a file of `kind` named `name`: the
+// size (at least the header's, at most maxSize, a multiple of 8, as recorded), the magic, the
+// version, the emoji count, the checksum and the name. The kind's own sections are its to check.
+bool checked(const unsigned char *data, std::size_t size, const Kind &kind, std::string_view name);
+
+// A data file's image, in memory of its own.
+struct File {
+  const unsigned char *data = nullptr;
+  std::size_t size = 0;
+};
+
+// Opens the data file NAME + kind.extension from the executable's share/emoji/
+// (`<dir of /proc/self/exe>/../share/emoji/`, then, for a build tree, the executable's own
+// share/emoji/), or from `dir` where given, and reads it whole into memory of its own: never
+// waiting (a FIFO or a device in its place is refused), a regular file only, at most maxSize
+// bytes. A copy, not a mapping: a file rewritten in place while mapped would end the process
+// (SIGBUS) where it shrank, while a copy is checked once and then stays as it was checked. False
+// when no file opens, reads whole and passes checked().
+bool open(const Kind &kind, std::string_view name, File &file, const char *dir = nullptr);
+
+// Gives back the memory of a file that open() read.
+void close(File &file);
+
+} // namespace datafile
