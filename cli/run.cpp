@@ -9,6 +9,7 @@
 #include <new>
 
 #include "codemap/codemap.h"
+#include "codemap/codes.h"
 #include "filter/filter.h"
 #include "filter/pieces.h"
 #include "lang/locale.h"
@@ -20,13 +21,66 @@ namespace {
 
 int flushed(Output &out, int status) { return flush(out) ? status : 1; }
 
-int showUsage(Output &out) {
-  put(out, "== Supported Emoji ==\n");
-  put(out, emojiCodeMap.listing);
-  return flushed(out, 0);
+// Blocks of this size are read and written, so a filter makes few system calls on any input.
+constexpr std::size_t blockSize = 64 * 1024;
+char inputBlock[blockSize];
+char outputBlock[blockSize + sinkSlack];
+
+bool drainTo(void *context, std::string_view block) {
+  Output &out = *static_cast<Output *>(context);
+  put(out, block);
+  return flush(out);
 }
 
-void printCompletionList(Output &out) { put(out, emojiCodeMap.names); }
+// The value of a name: the classic table's own for one of its rows, else the emoji in its tones.
+std::string_view valueOf(const Hit &hit, char *room) {
+  if (hit.row != noRow) {
+    const Entry entry = entryAt(emojiCodeMap, hit.row);
+    return entry.value;
+  }
+  return sequenceOf(hit.meaning, 0, room);
+}
+
+// Where the listing and the completion list write, from a walk over the names.
+struct Listing {
+  Sink sink;
+  bool usage; // lines "key value", else names and a space each
+};
+
+bool listName(void *context, std::string_view name, const Hit &hit) {
+  Listing &listing = *static_cast<Listing *>(context);
+  char room[maxTonedSize];
+  if (listing.usage) {
+    for (std::string_view piece : {std::string_view(":"), name, std::string_view(": "),
+                                   valueOf(hit, room), std::string_view("\n")})
+      write(listing.sink, piece);
+  } else {
+    write(listing.sink, name);
+    write(listing.sink, " ");
+  }
+  return !listing.sink.failed;
+}
+
+int showUsage(const Codes &codes, Output &out) {
+  put(out, "== Supported Emoji ==\n");
+  if (classicOnly(codes)) {
+    put(out, emojiCodeMap.listing);
+    return flushed(out, 0);
+  }
+  Listing listing{{outputBlock, blockSize, drainTo, &out}, true};
+  walk(codes, listName, &listing);
+  return flushed(out, flush(listing.sink) ? 0 : 1);
+}
+
+void printCompletionList(const Codes &codes, Output &out) {
+  if (classicOnly(codes)) {
+    put(out, emojiCodeMap.names);
+    return;
+  }
+  Listing listing{{outputBlock, blockSize, drainTo, &out}, false};
+  walk(codes, listName, &listing);
+  flush(listing.sink);
+}
 
 int writeLine(Output &out, std::string_view value) {
   put(out, value);
@@ -34,7 +88,7 @@ int writeLine(Output &out, std::string_view value) {
   return flushed(out, 0);
 }
 
-enum class Mode { lookup, emojize, demojize, search, pick };
+enum class Mode { lookup, emojize, demojize, search, pick, aliases };
 
 // Whether arg begins with the option word `prefix` ("-tone="). Its length is known here, where
 // string_view's starts_with of a C string may be a copy built for size that counts it on every run.
@@ -45,7 +99,8 @@ template <std::size_t N> bool beginsWith(std::string_view arg, const char (&pref
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
          arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
-         beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=");
+         arg == "-aliases" || beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=") ||
+         beginsWith(arg, "-codes=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -66,17 +121,6 @@ int writeToned(Output &out, std::uint16_t row, unsigned tone, std::string_view v
   if (emoji == noEmoji || !takesTone(emoji))
     return writeLine(out, value);
   return writeLine(out, {toned, tonedSequence(emoji, tone, toned)});
-}
-
-// Blocks of this size are read and written, so a filter makes few system calls on any input.
-constexpr std::size_t blockSize = 64 * 1024;
-char inputBlock[blockSize];
-char outputBlock[blockSize + sinkSlack];
-
-bool drainTo(void *context, std::string_view block) {
-  Output &out = *static_cast<Output *>(context);
-  put(out, block);
-  return flush(out);
 }
 
 // The modes other than a lookup are functions of their own, so that their state does not deepen a
@@ -159,7 +203,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
 // name in the user's language where it has one, else Unicode's.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, Output &out) {
+                                lang::Languages &languages, const Codes &codes, Output &out) {
   static Found found[maxFound];
   std::size_t count;
   // A data file that fails a check in use is as if absent: the search runs again without it, so
@@ -173,6 +217,8 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
     if (languages.count > 0)
       for (Search *s : {&search.search, &search.untoned})
         s->moreWords = languageWords, s->moreContext = &languages;
+    if (!classicOnly(codes))
+      search.search.codes = search.untoned.codes = &codes;
     for (int i = 1; i < argc; ++i)
       if (!isOption(argv[i]))
         addArgument(search, argv[i]);
@@ -193,10 +239,24 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
     if (languages.count > 0)
       if (const std::string_view own = languageName(languages, f, languageNameAt); !own.empty())
         name = own;
+    if (!classicOnly(codes)) {
+      write(sink, sequence);
+      namesOf(
+          codes, f.emoji,
+          [](void *context, std::string_view key, const Hit &) {
+            for (std::string_view piece : {std::string_view(" :"), key, std::string_view(":")})
+              write(*static_cast<Sink *>(context), piece);
+            return true;
+          },
+          &sink);
+      for (std::string_view piece : {std::string_view(" "), name, std::string_view("\n")})
+        write(sink, piece);
+      continue;
+    }
     const auto keys = emojiKeys(f.emoji);
     // Room for the line and what its last piece copies past it.
     const std::size_t room =
-        sequence.size() + keys.size() * (maxKeySize + 1) + name.size() + 2 + 32;
+        sequence.size() + keys.size() * (maxClassicKeySize + 1) + name.size() + 2 + 32;
     if (sink.size + room > blockSize + sinkSlack)
       flush(sink);
     char *at = copyPadded(sink.buffer + sink.size, sequence);
@@ -235,17 +295,100 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   return pick(options, out, err);
 }
 
+// Writes what a name means: the classic table's value (in `tone` where its emoji takes one), or
+// the emoji in its own tones, else in `tone` where it takes one.
+int writeHit(Output &out, const Hit &hit, unsigned tone) {
+  static char toned[maxTonedSize];
+  if (hit.row != noRow) {
+    const std::string_view value = entryAt(emojiCodeMap, hit.row).value;
+    return tone == 0 ? writeLine(out, value) : writeToned(out, hit.row, tone, value);
+  }
+  return writeLine(out, sequenceOf(hit.meaning, tone, toned));
+}
+
+// A usage error of a value given with an option: "emoji: OPTION=VALUE: WHAT", the value shown
+// safely, WHAT followed by the value again where `again`.
+int usageError(Output &err, std::string_view option, std::string_view value, std::string_view what,
+               bool again) {
+  static char room[shownRoom];
+  const std::string_view shownValue = shown(value, room);
+  for (std::string_view piece :
+       {std::string_view("emoji: "), option, shownValue, std::string_view(": "), what})
+    put(err, piece);
+  if (again)
+    put(err, shownValue);
+  put(err, "\n");
+  flush(err);
+  return 2;
+}
+
+// The sets a run reads: from the last -codes=, every one checked, else from EMOJI_CODES; then the
+// user's aliases. 0, or 2 after a usage error.
+int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
+                Output &err) {
+  bool given = false;
+  for (int i = 1; i < argc; ++i)
+    if (beginsWith(argv[i], "-codes=")) {
+      std::string_view bad;
+      switch (choose(argv[i] + 7, codes, bad)) {
+      case Chosen::noSuchSet:
+        return usageError(err, "-codes=", bad,
+                          "no such set (classic, github, slack, discord, cldr, emojibase)", false);
+      case Chosen::noData:
+        return usageError(err, "-codes=", bad, "no data for ", true);
+      case Chosen::ok:
+        given = true;
+      }
+    }
+  for (const char *const *entry = environment; !given && entry && *entry; ++entry)
+    if (std::strncmp(*entry, "EMOJI_CODES=", 12) == 0) {
+      chooseLeniently(*entry + 12, codes);
+      break;
+    }
+  readAliases(codes, environment);
+  return 0;
+}
+
+// -aliases: the aliases as read, in the order of their lines, then the lines left out; 1 where
+// any was.
+[[gnu::noinline]] int listAliases(const Codes &codes, Output &out) {
+  const aliases::Aliases &file = codes.aliases;
+  Sink sink{outputBlock, blockSize, drainTo, &out};
+  char number[24], room[maxTonedSize];
+  for (std::size_t i = 0; i < file.count; ++i) {
+    const aliases::Alias &alias = file.list[file.byLine[i]];
+    for (std::string_view piece : {alias.name, std::string_view(" "),
+                                   sequenceOf(alias.meaning, 0, room), std::string_view("\n")})
+      write(sink, piece);
+  }
+  for (std::size_t left = 0; left < file.leftOutCount; ++left) {
+    std::size_t size = 0;
+    for (std::uint32_t n = file.leftOut[left].line; n > 0 || size == 0; n /= 10)
+      number[sizeof number - 1 - size++] = static_cast<char>('0' + n % 10);
+    for (std::string_view piece :
+         {std::string_view("line "), std::string_view(number + sizeof number - size, size),
+          std::string_view(": "), aliases::reasonText(file.leftOut[left].reason),
+          std::string_view("\n")})
+      write(sink, piece);
+  }
+  return flushed(out, flush(sink) && file.leftOutCount == 0 ? 0 : 1);
+}
+
 } // namespace
 
 int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
         const char *const *environment) {
-  if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
-    return showUsage(out);
+  static Codes codes;
+  codes = {};
+  if (argc < 2 || std::string_view(argv[1]).ends_with("-help")) {
+    if (const int status = chooseCodes(argc, argv, environment, codes, err))
+      return status;
+    return showUsage(codes, out);
+  }
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
   if (const std::string_view first = argv[1]; first == "-version" || first == "--version")
     return writeLine(out, "emoji " EMOJI_VERSION);
 
-  const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   PickOptions picking;
   unsigned tone = 0;
@@ -270,6 +413,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       mode = Mode::search;
     else if (arg == "-pick")
       mode = Mode::pick;
+    else if (arg == "-aliases")
+      mode = Mode::aliases;
     else if (arg == "-copy")
       picking.copy = true;
     else if (arg == "-inline")
@@ -280,7 +425,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       picking.tone = static_cast<int>(tone);
     } else if (beginsWith(arg, "-lang="))
       language = argv[i] + 6;
-    else {
+    else if (!beginsWith(arg, "-codes=")) {
       searchText = argv[i];
       words = words || i > 0;
     }
@@ -290,6 +435,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     flush(err);
     return 2;
   }
+  if (const int status = chooseCodes(argc, argv, environment, codes, err))
+    return status;
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
   // Reset only where it is read: a lookup then writes to no page of its own beyond the C library's.
@@ -297,54 +444,59 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     languages.count = 0; // choose() fills in what it adds
     languages.newlyFailed = false;
   }
-  if (language && !lang::choose(language, nullptr, languages)) {
-    static char room[shownRoom];
-    const std::string_view value = shown(language, room);
-    for (std::string_view piece : {std::string_view("emoji: -lang="), value,
-                                   std::string_view(": no language data for "), value})
-      put(err, piece);
-    put(err, "\n");
-    flush(err);
-    return 2;
-  }
+  if (language && !lang::choose(language, nullptr, languages))
+    return usageError(err, "-lang=", language, "no language data for ", true);
   if (!language && (mode == Mode::search || mode == Mode::pick))
     lang::choose(nullptr, environment, languages);
   for (; completionLists > 0; --completionLists)
-    printCompletionList(out);
+    printCompletionList(codes, out);
   switch (mode) {
   case Mode::emojize:
     return filter<Emojizer>(argc, argv, words, tone, in, out);
   case Mode::demojize:
     return filter<Demojizer>(argc, argv, words, 0, in, out);
   case Mode::search:
-    return searchFor(argc, argv, tone, languages, out);
+    return searchFor(argc, argv, tone, languages, codes, out);
   case Mode::pick:
     picking.languages = &languages;
+    picking.codes = &codes;
     return pickFrom(argc, argv, picking, out, err);
+  case Mode::aliases:
+    return listAliases(codes, out);
   case Mode::lookup:
     break;
   }
 
   const std::string_view text = searchText;
-  std::optional<std::string_view> value;
-  char lookupKey[maxKeySize];
-  std::string_view key = text;
-  if (text.starts_with(':') || text.ends_with(':')) {
-    value = find(allEmoji, text);
-  } else if (text.size() + 2 <= maxKeySize) { // a longer key is absent without a lookup
-    lookupKey[0] = ':';
-    std::memcpy(lookupKey + 1, text.data(), text.size());
-    lookupKey[text.size() + 1] = ':';
-    key = {lookupKey, text.size() + 2};
-    value = find(allEmoji, key);
+  if (classicOnly(codes)) {
+    std::optional<std::string_view> value;
+    char lookupKey[maxClassicKeySize];
+    std::string_view key = text;
+    if (text.starts_with(':') || text.ends_with(':')) {
+      value = find(emojiCodeMap, text);
+    } else if (text.size() + 2 <= maxClassicKeySize) { // a longer key is absent without a lookup
+      lookupKey[0] = ':';
+      std::memcpy(lookupKey + 1, text.data(), text.size());
+      lookupKey[text.size() + 1] = ':';
+      key = {lookupKey, text.size() + 2};
+      value = find(emojiCodeMap, key);
+    }
+    if (value)
+      return tone == 0 ? writeLine(out, *value)
+                       : writeToned(out, findRow(emojiCodeMap, key), tone, *value);
+  } else {
+    // A name in colons, or bare; a colon at one end only names nothing, as no name holds one.
+    const bool colons = text.starts_with(':') || text.ends_with(':');
+    const std::string_view name = !colons ? text
+                                  : text.size() >= 3 && text.starts_with(':') && text.ends_with(':')
+                                      ? std::string_view(text.data() + 1, text.size() - 2)
+                                      : std::string_view();
+    if (Hit hit; !name.empty() && lookUp(codes, name, hit))
+      return writeHit(out, hit, tone);
   }
-  if (value)
-    return tone == 0 ? writeLine(out, *value)
-                     : writeToned(out, findRow(allEmoji, key), tone, *value);
 
-  if (getApprox)
-    if (const auto hit = findContaining(allEmoji, searchText))
-      return tone == 0 ? writeLine(out, hit->value)
-                       : writeToned(out, findRow(allEmoji, hit->key), tone, hit->value);
+  std::string_view name;
+  if (Hit hit; getApprox && findContaining(codes, searchText, name, hit))
+    return writeHit(out, hit, tone);
   return flushed(out, 1);
 }

@@ -43,6 +43,17 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, const Kind &kin
   for (std::string_view piece : {subdir, name, extension})
     end = static_cast<char *>(std::memcpy(end, piece.data(), piece.size())) + piece.size();
   *end = '\0';
+  if (!readFile(path, maxSize, file))
+    return false;
+  if (checked(file.data, file.size, kind, name))
+    return true;
+  close(file);
+  return false;
+}
+
+} // namespace
+
+bool readFile(const char *path, std::size_t room, File &file) {
   // Without waiting: a FIFO or a device put in the file's place would block a plain open, and is
   // refused once open.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -52,7 +63,7 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, const Kind &kin
   void *copy = MAP_FAILED;
   std::size_t size = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= maxSize) {
+      static_cast<std::uint64_t>(info.st_size) <= room) {
     size = static_cast<std::size_t>(info.st_size);
     copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   }
@@ -65,7 +76,7 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, const Kind &kin
     got += whole ? static_cast<std::size_t>(part) : 0;
   }
   ::close(fd);
-  if (whole && checked(bytes, size, kind, name)) {
+  if (whole) {
     file = {bytes, size};
     return true;
   }
@@ -73,8 +84,6 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, const Kind &kin
     munmap(copy, size);
   return false;
 }
-
-} // namespace
 
 bool open(const Kind &kind, std::string_view name, File &file, const char *dir) {
   // Off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).

@@ -100,7 +100,12 @@ struct File {
 // when no file opens, reads whole and passes checked().
 bool open(const Kind &kind, std::string_view name, File &file, const char *dir = nullptr);
 
-// Gives back the memory of a file that open() read.
+// Reads the regular file at `path` whole into memory of its own, as open() does: never waiting,
+// not at all where it is empty, no regular file or larger than `room` bytes. False where it was not
+// read whole.
+bool readFile(const char *path, std::size_t room, File &file);
+
+// Gives back the memory of a file that open() or readFile() read.
 void close(File &file);
 
 } // namespace datafile

@@ -258,7 +258,7 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
 const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsigned char *end,
                           Sink &out) {
   constexpr std::size_t reach = 48, window = 64;
-  static_assert(maxKeySize <= reach && listingPadding >= reach && sinkSlack >= window + reach);
+  static_assert(maxClassicKeySize <= reach && listingPadding >= reach && sinkSlack >= window + reach);
   // A cluster looked up in place stays inside the piece, though it may begin up to a window past
   // where the loop stands.
   constexpr std::ptrdiff_t margin = window + reach + cutOverread;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::ptrdiff_t keyRoom = maxKeySize;
+constexpr std::ptrdiff_t keyRoom = maxClassicKeySize;
 
 // The bytes a key is made of, between its colons. Any other byte ends a candidate at once, so the
 // text before it is settled and goes out without waiting for more input.
@@ -106,7 +106,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
       // The closing colon opens the next candidate.
       write(out, {state.pending, state.pendingSize});
       state.pendingSize = 1;
-    } else if (inKey(*p) && state.pendingSize < maxKeySize - 1) {
+    } else if (inKey(*p) && state.pendingSize < maxClassicKeySize - 1) {
       state.pending[state.pendingSize++] = *p;
     } else {
       write(out, {state.pending, state.pendingSize});
@@ -234,7 +234,7 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
     if (colon == end)
       return;
     // A closing colon further than a key's length away makes no key: that stretch is plain text.
-    const char *reach = end - colon > keyRoom ? colon + maxKeySize : end;
+    const char *reach = end - colon > keyRoom ? colon + maxClassicKeySize : end;
     const char *stop = keyEnd(colon + 1, reach);
     if (stop == end && end - colon < keyRoom) {
       state.pendingSize = static_cast<std::size_t>(end - colon);

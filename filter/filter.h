@@ -29,7 +29,7 @@ struct Emojizer {
   unsigned char tone = 0;
   // The open candidate, from its colon on, when the input so far ends inside it; or, after a
   // ":name:" of the emoji `toned`, what may be a Slack shortcode.
-  char pending[maxKeySize];
+  char pending[maxClassicKeySize];
   std::size_t pendingSize = 0;
   std::uint16_t toned = UINT16_MAX;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codemap/codes.h"
 #include "keys.h"
 #include "lang/language.h"
 
@@ -32,6 +33,8 @@ struct Model {
   unsigned tone = 0;
   // The user's languages beside English, for their words and names; null: English only.
   lang::Languages *languages = nullptr;
+  // The names shown beside each emoji; null: classic's.
+  const Codes *codes = nullptr;
   // The tones a query gave an emoji (a pasted toned emoji, or words naming tones), one byte an
   // emoji: the first tone, and the second times 8; 0 where the query gave none. Null: none.
   const std::uint8_t *ownTones = nullptr;

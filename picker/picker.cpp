@@ -70,6 +70,8 @@ void search() {
   if (model.languages != nullptr && model.languages->count > 0)
     for (Search *s : {&search.search, &search.untoned})
       s->moreWords = languageWords, s->moreContext = model.languages;
+  if (model.codes != nullptr && !classicOnly(*model.codes))
+    search.search.codes = search.untoned.codes = model.codes;
   // The query's words, as -search takes its arguments. Every word must match, so a word again
   // matches nothing new, and once it has come three times the words joined can name no key (none
   // holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
@@ -301,6 +303,7 @@ int pick(const PickOptions &options, Output &out, Output &err) {
   }
   recent = readRecent();
   model.languages = options.languages;
+  model.codes = options.codes;
   model.tone = options.tone >= 0 ? static_cast<unsigned>(options.tone) : recent.tone;
   setQuery(model, options.query);
   search();

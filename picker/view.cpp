@@ -68,13 +68,32 @@ std::string_view keyOf(std::uint16_t row) {
   return {key, size};
 }
 
-void putKeys(Writer &w, std::uint16_t emoji, bool space) {
+// The emoji's keys, each after a space where `space` (else after the first); whether there was any.
+bool putKeys(Writer &w, const Model &model, std::uint16_t emoji, bool space) {
+  if (model.codes != nullptr && !classicOnly(*model.codes)) {
+    struct Put {
+      Writer &w;
+      bool space;
+    } put{w, space};
+    namesOf(
+        *model.codes, emoji,
+        [](void *context, std::string_view name, const Hit &) {
+          Put &p = *static_cast<Put *>(context);
+          for (std::string_view piece : {p.space ? " :"sv : ":"sv, name, ":"sv})
+            cut(p.w, piece);
+          p.space = true;
+          return true;
+        },
+        &put);
+    return put.space;
+  }
   for (const std::uint16_t row : emojiKeys(emoji)) {
     if (space)
       cut(w, " "sv);
     cut(w, keyOf(row));
     space = true;
   }
+  return space;
 }
 
 // The emoji's name in the user's first language that has one, else Unicode's.
@@ -109,8 +128,7 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
   if (w.width >= textColumn) {
     column(w, textColumn);
     w.used = textColumn - 1;
-    putKeys(w, row, false);
-    if (!emojiKeys(row).empty())
+    if (putKeys(w, model, row, false))
       cut(w, " "sv);
     cut(w, nameOf(model, row));
   }
@@ -140,7 +158,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   char name[maxNameSize], sequence[maxTonedSize];
   cut(w, "  "sv);
   cut(w, {name, shownName(model, emoji, name)});
-  putKeys(w, emoji, true);
+  putKeys(w, model, emoji, true);
   std::string_view points{sequence, shownSequence(model, emoji, sequence)};
   cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {

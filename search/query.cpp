@@ -63,6 +63,17 @@ using words::lower;
 // One word's matches, kept out of the stack, and zero from the start (constinit: no start-up code).
 constinit WordMatch match{};
 
+// The emoji of a key (its name in colons), in the names the search reads.
+std::uint16_t emojiOfKey(const Search &search, std::string_view key) {
+  if (search.codes) {
+    Hit hit;
+    return lookUp(*search.codes, {key.data() + 1, key.size() - 2}, hit) ? hit.meaning.emoji
+                                                                        : noEmoji;
+  }
+  const std::uint16_t row = findRow(emojiCodeMap, key);
+  return row == noRow ? noEmoji : emojiOfRow(row);
+}
+
 void addWord(Search &search, std::string_view raw) {
   char word[maxFoldGrowth * maxWordSize];
   match.any = {};
@@ -98,6 +109,11 @@ void addWord(Search &search, std::string_view raw) {
   if (search.moreWords) {
     WordMatches more;
     search.moreWords(search.moreContext, raw, more, search.meant);
+    noteLanguages(match, more);
+  }
+  if (search.codes && size <= maxWordSize) {
+    WordMatches more;
+    matchNameWords(*search.codes, {word, size}, more);
     noteLanguages(match, more);
   }
   if (size <= maxWordSize && isEmpty(match.any)) {
@@ -144,8 +160,7 @@ void addArgument(Search &search, std::string_view argument) {
     for (std::size_t i = 0; i < name.size(); ++i)
       key[1 + i] = lower(name[i]);
     key[name.size() + 1] = ':';
-    const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-    std::uint16_t keyed = row == noRow ? noEmoji : emojiOfRow(row);
+    const std::uint16_t keyed = emojiOfKey(search, {key, name.size() + 2});
     EmojiSet both = alone;
     if (keyed != noEmoji)
       both[keyed / 64] |= std::uint64_t{1} << keyed % 64;
@@ -181,8 +196,7 @@ std::uint16_t keyedEmoji(const Search &search) {
   key[0] = ':';
   copy(name, key + 1);
   key[name.size() + 1] = ':';
-  const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
-  return row == noRow ? noEmoji : emojiOfRow(row);
+  return emojiOfKey(search, {key, name.size() + 2});
 }
 
 bool namedBy(std::size_t e, std::string_view phrase) {

@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "codemap/codes.h"
 
 // The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself.
 // Arguments are added one at a time, so that any number of them takes the same memory.
@@ -80,6 +81,10 @@ struct Search {
   void (*moreWords)(void *context, std::string_view word, WordMatches &matches,
                     EmojiSet &first) = nullptr;
   void *moreContext = nullptr;
+  // The names the run reads (codemap/codes.h), where they are others than classic's alone: then
+  // the key that the arguments name is theirs, and the words of their aliases' and sets' names
+  // are words of their emoji beside the classic keys' (as close as words of a short name).
+  const Codes *codes = nullptr;
   Search();
 };
 

@@ -1,0 +1,353 @@
+#include "codes.h"
+
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+
+namespace {
+
+using sets::Id;
+
+sets::Set loaded[sets::setCount];
+bool tried[sets::setCount];
+const char *dataDir = nullptr;
+
+std::size_t indexOf(const Codes &codes, Id id) {
+  std::size_t i = 0;
+  while (i < codes.count && codes.chosen[i] != id)
+    ++i;
+  return i;
+}
+
+// The meaning of `name` in one set.
+bool lookUpIn(Id id, std::string_view name, Hit &hit) {
+  if (id == sets::classic) {
+    if (name.size() + 2 > maxKeySize)
+      return false;
+    char key[maxKeySize];
+    key[0] = ':';
+    std::memcpy(key + 1, name.data(), name.size());
+    key[name.size() + 1] = ':';
+    const std::uint16_t row = findRow(emojiCodeMap, {key, name.size() + 2});
+    if (row == noRow)
+      return false;
+    hit = {{emojiOfRow(row)}, row};
+    return true;
+  }
+  const sets::Set *set = setData(id);
+  hit.row = noRow;
+  return set && sets::find(*set, name, hit.meaning);
+}
+
+// A key's name: the key without its colons.
+std::string_view nameOf(std::string_view key) { return {key.data() + 1, key.size() - 2}; }
+
+bool same(const sets::Meaning &a, const sets::Meaning &b) {
+  return a.emoji == b.emoji && a.first == b.first && a.second == b.second;
+}
+
+// One set's names in ascending byte order, as a walk reads them: `name` and `hit` are those of
+// entry `at`, the damaged ones passed over.
+struct Cursor {
+  Id id;
+  std::size_t at = 0;
+  std::string_view name;
+  Hit hit;
+};
+
+bool load(Cursor &c) {
+  if (c.id == sets::classic) {
+    if (c.at >= entryCount(emojiCodeMap))
+      return false;
+    const std::string_view key = entryAt(emojiCodeMap, c.at).key;
+    c.name = nameOf(key);
+    c.hit = {{emojiOfRow(c.at)}, static_cast<std::uint16_t>(c.at)};
+    return true;
+  }
+  const sets::Set *set = setData(c.id);
+  for (; set && c.at < set->count; ++c.at)
+    if (sets::entryAt(*set, c.at, c.name, c.hit.meaning) && sets::isName(c.name)) {
+      c.hit.row = noRow;
+      return true;
+    }
+  return false;
+}
+
+} // namespace
+
+const sets::Set *setData(Id id) {
+  if (id == sets::classic || id >= sets::setCount)
+    return nullptr;
+  if (!tried[id]) {
+    tried[id] = true;
+    sets::open(id, loaded[id], dataDir);
+  }
+  return loaded[id].data ? &loaded[id] : nullptr;
+}
+
+void setDataDir(const char *dir) {
+  dataDir = dir;
+  for (std::size_t i = 0; i < sets::setCount; ++i)
+    tried[i] = false, loaded[i] = {};
+}
+
+Chosen choose(std::string_view list, Codes &codes, std::string_view &bad) {
+  Codes chosen = codes;
+  chosen.count = 0;
+  for (;;) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    bad = {list.data(), end};
+    const std::size_t id = sets::setNamed(bad);
+    if (id == sets::setCount)
+      return Chosen::noSuchSet;
+    if (id != sets::classic && !setData(static_cast<Id>(id)))
+      return Chosen::noData;
+    if (indexOf(chosen, static_cast<Id>(id)) == chosen.count)
+      chosen.chosen[chosen.count++] = static_cast<std::uint8_t>(id);
+    if (end == list.size())
+      break;
+    list.remove_prefix(end + 1);
+  }
+  codes = chosen;
+  return Chosen::ok;
+}
+
+void chooseLeniently(std::string_view list, Codes &codes) {
+  Codes chosen = codes;
+  chosen.count = 0;
+  while (!list.empty() || chosen.count == 0) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    const std::size_t id = sets::setNamed({list.data(), end});
+    if (id < sets::setCount && (id == sets::classic || setData(static_cast<Id>(id))) &&
+        indexOf(chosen, static_cast<Id>(id)) == chosen.count)
+      chosen.chosen[chosen.count++] = static_cast<std::uint8_t>(id);
+    if (end == list.size())
+      break;
+    list.remove_prefix(end + 1);
+  }
+  if (chosen.count > 0)
+    codes = chosen;
+}
+
+void readAliases(Codes &codes, const char *const *environment) {
+  const auto resolve = [](void *context, std::string_view name, sets::Meaning &meaning) {
+    Hit hit;
+    if (!lookUpAnywhere(*static_cast<const Codes *>(context), name, hit) ||
+        hit.meaning.emoji == noEmoji)
+      return false;
+    meaning = hit.meaning;
+    return true;
+  };
+  codes.aliases = aliases::read(environment, resolve, &codes);
+}
+
+std::string_view sequenceOf(const sets::Meaning &meaning, unsigned tone, char *room) {
+  if (meaning.emoji >= emojiCount)
+    return {};
+  if (meaning.second != 0)
+    return {room, tonedSequence(meaning.emoji, meaning.first, meaning.second, room)};
+  if (meaning.first != 0 || (tone != 0 && takesTone(meaning.emoji)))
+    return {room, tonedSequence(meaning.emoji, meaning.first ? meaning.first : tone, room)};
+  return emojiSequence(meaning.emoji);
+}
+
+bool lookUp(const Codes &codes, std::string_view name, Hit &hit) {
+  if (const aliases::Alias *alias = aliases::find(codes.aliases, name)) {
+    hit = {alias->meaning, noRow};
+    return true;
+  }
+  return lookUpInSets(codes, name, hit);
+}
+
+bool lookUpInSets(const Codes &codes, std::string_view name, Hit &hit) {
+  for (std::size_t i = 0; i < codes.count; ++i)
+    if (lookUpIn(static_cast<Id>(codes.chosen[i]), name, hit))
+      return true;
+  return false;
+}
+
+bool lookUpAnywhere(const Codes &codes, std::string_view name, Hit &hit) {
+  if (lookUpInSets(codes, name, hit))
+    return true;
+  for (std::size_t id = 0; id < sets::setCount; ++id)
+    if (indexOf(codes, static_cast<Id>(id)) == codes.count &&
+        lookUpIn(static_cast<Id>(id), name, hit))
+      return true;
+  return false;
+}
+
+void walk(const Codes &codes, Visit visit, void *context) {
+  for (std::size_t i = 0; i < codes.aliases.count; ++i)
+    if (!visit(context, codes.aliases.list[i].name, {codes.aliases.list[i].meaning, noRow}))
+      return;
+  // A merge of the chosen sets' names: each step takes the least name of them all, with the
+  // meaning of the first set that has it, and moves on every set that has it.
+  Cursor cursors[sets::setCount];
+  bool live[sets::setCount];
+  for (std::size_t i = 0; i < codes.count; ++i) {
+    cursors[i].id = static_cast<Id>(codes.chosen[i]);
+    live[i] = load(cursors[i]);
+  }
+  for (;;) {
+    std::size_t least = codes.count;
+    for (std::size_t i = 0; i < codes.count; ++i)
+      if (live[i] && (least == codes.count || cursors[i].name < cursors[least].name))
+        least = i;
+    if (least == codes.count)
+      return;
+    const std::string_view name = cursors[least].name;
+    if (!aliases::find(codes.aliases, name) && !visit(context, name, cursors[least].hit))
+      return;
+    for (std::size_t i = 0; i < codes.count; ++i)
+      if (live[i] && cursors[i].name == name) {
+        ++cursors[i].at;
+        live[i] = load(cursors[i]);
+      }
+  }
+}
+
+bool findContaining(const Codes &codes, const char *text, std::string_view &name, Hit &hit) {
+  if (classicOnly(codes)) {
+    const auto entry = findContaining(emojiCodeMap, text);
+    if (!entry)
+      return false;
+    name = nameOf(entry->key);
+    hit = {{noEmoji}, findRow(emojiCodeMap, entry->key)};
+    hit.meaning.emoji = emojiOfRow(hit.row);
+    return true;
+  }
+  // A text longer than any key is in none.
+  std::size_t size = 0;
+  while (size <= maxKeySize && text[size] != '\0')
+    ++size;
+  if (size > maxKeySize)
+    return false;
+  struct Search {
+    std::string_view text, name;
+    Hit hit;
+    bool found = false;
+  } search{{text, size}, {}, {}};
+  walk(
+      codes,
+      [](void *context, std::string_view name, const Hit &hit) {
+        auto &s = *static_cast<Search *>(context);
+        char key[maxKeySize + 2];
+        key[0] = ':';
+        std::memcpy(key + 1, name.data(), name.size());
+        key[name.size() + 1] = ':';
+        s.found = std::string_view(key, name.size() + 2).find(s.text) != std::string_view::npos;
+        if (s.found)
+          s.name = name, s.hit = hit;
+        return !s.found;
+      },
+      &search);
+  name = search.name;
+  hit = search.hit;
+  return search.found;
+}
+
+void namesOf(const Codes &codes, std::uint16_t emoji, Visit visit, void *context) {
+  // Each name once: the same name in two sets means one emoji, so it is met again only here.
+  constexpr std::size_t room = 64;
+  std::string_view shown[room];
+  std::size_t count = 0;
+  const sets::Meaning untoned{emoji};
+  const auto offer = [&](std::string_view name, const Hit &hit) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (shown[i] == name)
+        return true;
+    Hit means;
+    if (count == room || !lookUp(codes, name, means) || !same(means.meaning, untoned))
+      return true;
+    shown[count++] = name;
+    return visit(context, name, hit);
+  };
+  for (std::size_t i = 0; i < codes.aliases.count; ++i)
+    if (same(codes.aliases.list[i].meaning, untoned) &&
+        !offer(codes.aliases.list[i].name, {untoned, noRow}))
+      return;
+  for (std::size_t i = 0; i < codes.count; ++i) {
+    const Id id = static_cast<Id>(codes.chosen[i]);
+    if (id == sets::classic) {
+      for (const std::uint16_t row : emojiKeys(emoji)) {
+        const std::string_view key = entryAt(emojiCodeMap, row).key;
+        if (!offer(nameOf(key), {untoned, row}))
+          return;
+      }
+      continue;
+    }
+    const sets::Set *set = setData(id);
+    if (!set)
+      continue;
+    const sets::Run run = sets::namesOf(*set, untoned);
+    for (std::size_t k = run.first; k < run.last; ++k) {
+      std::string_view name;
+      sets::Meaning meaning;
+      if (sets::entryAt(*set, sets::byEmojiAt(*set, k), name, meaning) && sets::isName(name) &&
+          !offer(name, {meaning, noRow}))
+        return;
+    }
+  }
+}
+
+void matchNameWords(const Codes &codes, std::string_view word, WordMatches &matches) {
+  const auto add = [&](std::string_view name, std::uint16_t emoji) {
+    if (emoji >= emojiCount)
+      return;
+    for (std::size_t at = 0; at < name.size();) {
+      std::size_t end = at;
+      while (end < name.size() && name[end] != '_' && name[end] != '-' && name[end] != '+')
+        ++end;
+      const std::string_view part(name.data() + at, end - at);
+      const std::uint64_t bit = std::uint64_t{1} << emoji % 64;
+      if (part.starts_with(word) && !word.empty()) {
+        matches.begin[emoji / 64] |= bit;
+        if (part.size() == word.size())
+          matches.equal[emoji / 64] |= bit;
+      }
+      at = end + 1;
+    }
+  };
+  for (std::size_t i = 0; i < codes.aliases.count; ++i)
+    add(codes.aliases.list[i].name, codes.aliases.list[i].meaning.emoji);
+  for (std::size_t i = 0; i < codes.count; ++i) {
+    const sets::Set *set = setData(static_cast<Id>(codes.chosen[i]));
+    for (std::size_t k = 0; set && k < set->count; ++k) {
+      std::string_view name;
+      sets::Meaning meaning;
+      if (sets::entryAt(*set, k, name, meaning))
+        add(name, meaning.emoji);
+    }
+  }
+}
+
+bool nameFor(const Codes &codes, const sets::Meaning &meaning, std::string_view &name) {
+  const auto means = [&](std::string_view candidate) {
+    Hit hit;
+    return lookUpInSets(codes, candidate, hit) && same(hit.meaning, meaning);
+  };
+  for (std::size_t i = 0; i < codes.count; ++i) {
+    const Id id = static_cast<Id>(codes.chosen[i]);
+    if (id == sets::classic) {
+      if (meaning.first != 0 || meaning.emoji >= emojiCount)
+        continue;
+      for (const std::uint16_t row : emojiKeys(meaning.emoji)) {
+        const std::string_view key = entryAt(emojiCodeMap, row).key;
+        if (means(name = nameOf(key)))
+          return true;
+      }
+      continue;
+    }
+    const sets::Set *set = setData(id);
+    if (!set)
+      continue;
+    const sets::Run run = sets::namesOf(*set, meaning);
+    for (std::size_t k = run.first; k < run.last; ++k) {
+      sets::Meaning here;
+      if (sets::entryAt(*set, sets::byEmojiAt(*set, k), name, here) && sets::isName(name) &&
+          same(here, meaning) && means(name))
+        return true;
+    }
+  }
+  return false;
+}
