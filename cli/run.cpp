@@ -127,10 +127,9 @@ int writeToned(Output &out, std::uint16_t row, unsigned tone, std::string_view v
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
-                             const Input &in, Output &out) {
+                             const Codes &codes, const Input &in, Output &out) {
   State state;
-  // Before any thread: they only read the filter's tables.
-  prepare(state);
+  state.codes = &codes;
   // -emojize writes in the tone where its state takes one.
   if constexpr (requires { state.tone; })
     state.tone = static_cast<decltype(state.tone)>(tone);
@@ -452,9 +451,9 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     printCompletionList(codes, out);
   switch (mode) {
   case Mode::emojize:
-    return filter<Emojizer>(argc, argv, words, tone, in, out);
+    return filter<Emojizer>(argc, argv, words, tone, codes, in, out);
   case Mode::demojize:
-    return filter<Demojizer>(argc, argv, words, 0, in, out);
+    return filter<Demojizer>(argc, argv, words, 0, codes, in, out);
   case Mode::search:
     return searchFor(argc, argv, tone, languages, codes, out);
   case Mode::pick:

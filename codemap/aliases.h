@@ -10,8 +10,8 @@
 // ~/.config/emoji/aliases), one alias a line: a name, white space (spaces or tabs), then an emoji
 // of the catalogue (in a tone or two, if it takes them) or the :name: of any set (`python 🐍`,
 // `shipit :rocket:`), perhaps followed by white space. A # at the start of a line or after white
-// space begins a comment, unless it begins a keycap (#️⃣). A name is what a shortcode's name may
-// be, [a-z0-9_+-], at most maxAliasSize bytes.
+// space begins a comment, unless it begins a keycap (#️⃣). A name is what a shortcode's name
+// may be, [a-z0-9_+-], at most maxAliasSize bytes.
 //
 // A line that is no alias is left out, and the good lines still count: a bad name, one over
 // maxAliasSize bytes, no emoji after the name, more after it, an emoji that the catalogue does not

@@ -85,6 +85,8 @@ const sets::Set *setData(Id id) {
   return loaded[id].data ? &loaded[id] : nullptr;
 }
 
+const char *dataDirectory() { return dataDir; }
+
 void setDataDir(const char *dir) {
   dataDir = dir;
   for (std::size_t i = 0; i < sets::setCount; ++i)

@@ -30,6 +30,8 @@ inline bool classicOnly(const Codes &codes) {
 // The data of set `id`, opened the first time it is asked for and then kept: null for classic,
 // which is compiled in, and where the set has no data file that passes its checks.
 const sets::Set *setData(sets::Id id);
+// Where the data files are looked for: null for beside the executable.
+const char *dataDirectory();
 // Where the data files are looked for from now on (null: beside the executable, as
 // datafile::open finds them); the sets opened so far are forgotten. For the tests.
 void setDataDir(const char *dir);

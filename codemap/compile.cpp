@@ -1,18 +1,22 @@
 // The build-time compiler of the shortcode sets: reads codemap/sets/SET.txt and writes the data
-// file SET.codes (codemap/setformat.h). Built for the build machine, also in a cross build, since
-// the files are the same for every target.
+// file SET.codes (codemap/setformat.h) of each set, then all.names, the table of every name that
+// -emojize reads by default (codemap/nametable.h). Built for the build machine, also in a cross
+// build, since the files are the same for every target.
 //
-// Usage: emoji-codes-compile OUTPUT_DIR SET.txt...
+// Usage: emoji-codes-compile OUTPUT_DIR SET.txt...   (the sets in the order of sets::setNames)
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "codemap.h"
+#include "nametable.h"
 #include "setformat.h"
 #include "sets.h"
 
@@ -55,6 +59,9 @@ struct Name {
   sets::Meaning meaning;
   std::size_t order; // in the table: its emoji's row, then its place in the row
 };
+
+// The names of the sets before the one compiled, classic's first.
+std::set<std::string> earlier;
 
 std::string compile(const std::string &path, const std::string &set) {
   std::ifstream in(path);
@@ -105,9 +112,12 @@ std::string compile(const std::string &path, const std::string &set) {
   std::copy(set.begin(), set.end(), file.begin() + datafile::nameAt);
   put32(file, entriesAt, file.size());
   std::string text;
+  put32(file, newNamesAt, std::count_if(names.begin(), names.end(), [](const Name &name) {
+          return earlier.count(name.text) == 0;
+        }));
   for (const Name &name : names) {
     std::string entry(entrySize, '\0');
-    put32(entry, 0, text.size());
+    put32(entry, 0, text.size() | (earlier.count(name.text) ? shadowed : 0));
     entry[4] = static_cast<char>(name.text.size());
     entry[5] = static_cast<char>(name.meaning.first | name.meaning.second << 4);
     entry[6] = static_cast<char>(name.meaning.emoji & 0xFF);
@@ -132,7 +142,9 @@ std::string compile(const std::string &path, const std::string &set) {
   put32(file, namesAt, file.size());
   file += text;
   put32(file, namesEndAt, file.size());
-  file.resize((file.size() + 8 + 7) / 8 * 8);
+  file.resize((file.size() + namesPadding + 7) / 8 * 8);
+  for (const Name &name : names)
+    earlier.insert(name.text);
   if (file.size() > datafile::maxSize)
     fail(path, "larger than a data file may be");
   datafile::seal(reinterpret_cast<unsigned char *>(file.data()), file.size());
@@ -144,14 +156,56 @@ std::string compile(const std::string &path, const std::string &set) {
 int main(int argc, char *argv[]) {
   if (argc < 2)
     fail("usage", "emoji-codes-compile OUTPUT_DIR SET.txt...");
+  for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
+    const std::string_view key = entryAt(emojiCodeMap, row).key;
+    earlier.emplace(key.substr(1, key.size() - 2));
+  }
+  const auto save = [&](const std::string &name, const std::string &file) {
+    const std::string out = std::string(argv[1]) + "/" + name;
+    std::ofstream stream(out, std::ios::binary);
+    if (!stream.write(file.data(), static_cast<std::streamsize>(file.size())) || !stream.flush())
+      fail(out, "cannot be written");
+  };
+  std::vector<std::string> files(sets::setCount);
+  sets::Set loaded[sets::setCount];
+  const sets::Set *data[sets::setCount] = {};
   for (int i = 2; i < argc; ++i) {
     std::string set = argv[i];
     set = set.substr(set.rfind('/') + 1);
     set = set.substr(0, set.rfind('.'));
-    const std::string out = std::string(argv[1]) + "/" + set + ".codes";
-    const std::string file = compile(argv[i], set);
-    std::ofstream stream(out, std::ios::binary);
-    if (!stream.write(file.data(), static_cast<std::streamsize>(file.size())) || !stream.flush())
-      fail(out, "cannot be written");
+    const std::size_t id = sets::setNamed(set);
+    if (id == sets::classic || id == sets::setCount)
+      fail(argv[i], "no set of the tool's but classic");
+    files[id] = compile(argv[i], set);
+    save(set + ".codes", files[id]);
+    if (!sets::fromMemory(reinterpret_cast<const unsigned char *>(files[id].data()),
+                          files[id].size(), set, loaded[id]))
+      fail(argv[i], "its data fails the loader's checks");
+    data[id] = &loaded[id];
   }
+  // The table as a run builds it for the default choice, in memory laid out as the file's.
+  namespace names = nametable::format;
+  const Codes codes;
+  const NameTableSize size = nameTableSize(codes, data);
+  const std::size_t slotsAt = datafile::headerSize,
+                    textAt = slotsAt + size.slots * sizeof(NameSlot);
+  std::string file(textAt + size.text, '\0');
+  auto *bytes = reinterpret_cast<unsigned char *>(file.data());
+  const std::size_t used =
+      buildNameTable(codes, data, reinterpret_cast<NameSlot *>(bytes + slotsAt), size.slots,
+                     file.data() + textAt, size.text);
+  file.resize((textAt + used + maxKeySize + nameTablePadding + 7) / 8 * 8);
+  bytes = reinterpret_cast<unsigned char *>(file.data());
+  std::copy(std::begin(names::kind.magic), std::end(names::kind.magic), file.begin());
+  datafile::write32(bytes + datafile::versionAt, names::kind.version);
+  std::copy(names::fileName.begin(), names::fileName.end(), file.begin() + datafile::nameAt);
+  datafile::write32(bytes + names::slotCountAt, static_cast<std::uint32_t>(size.slots));
+  datafile::write32(bytes + names::slotsField, static_cast<std::uint32_t>(slotsAt));
+  datafile::write32(bytes + names::textField, static_cast<std::uint32_t>(textAt));
+  datafile::write32(bytes + names::textEndField, static_cast<std::uint32_t>(textAt + used));
+  datafile::seal(bytes, file.size());
+  NameTable check;
+  if (!madeNameTable(bytes, file.size(), check))
+    fail("all.names", "fails the loader's checks");
+  save(std::string(names::fileName) + names::kind.extension, file);
 }

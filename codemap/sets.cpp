@@ -35,12 +35,13 @@ bool fromMemory(const unsigned char *d, std::size_t size, std::string_view name,
               read32(d + entriesAt),
               read32(d + orderAt),
               read32(d + namesAt),
-              read32(d + namesEndAt)};
+              read32(d + namesEndAt),
+              read32(d + newNamesAt)};
   // The sections in their order, each wholly inside the file.
   if (s.entries != datafile::headerSize ||
       s.byEmoji != std::uint64_t{s.entries} + std::uint64_t{s.count} * entrySize ||
       s.names != std::uint64_t{s.byEmoji} + std::uint64_t{s.count} * 2 || s.namesEnd < s.names ||
-      s.namesEnd > size)
+      std::uint64_t{s.namesEnd} + namesPadding > size)
     return false;
   set = s;
   return true;
@@ -58,7 +59,7 @@ bool open(Id id, Set &set, const char *dir) {
 
 bool entryAt(const Set &set, std::size_t i, std::string_view &name, Meaning &meaning) {
   const unsigned char *e = set.data + set.entries + entrySize * i;
-  const std::uint64_t start = std::uint64_t{set.names} + read32(e);
+  const std::uint64_t start = std::uint64_t{set.names} + (read32(e) & 0xFFFFFF);
   const std::size_t size = e[4];
   const unsigned first = e[5] & 0xF, second = e[5] >> 4;
   meaning = {static_cast<std::uint16_t>(e[6] | e[7] << 8), static_cast<std::uint8_t>(first),

@@ -43,6 +43,7 @@ struct Set {
   std::size_t size = 0;
   std::uint32_t count = 0; // names
   std::uint32_t entries = 0, byEmoji = 0, names = 0, namesEnd = 0;
+  std::uint32_t newNames = 0; // as its file says: not to be trusted beyond sizing what it adds
 };
 
 // Takes a memory image of the data file of set `name` ("github"), or fails its checks: false.

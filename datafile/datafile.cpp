@@ -65,7 +65,7 @@ bool readFile(const char *path, std::size_t room, File &file) {
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<std::uint64_t>(info.st_size) <= room) {
     size = static_cast<std::size_t>(info.st_size);
-    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   }
   auto *bytes = static_cast<unsigned char *>(copy);
   bool whole = copy != MAP_FAILED;

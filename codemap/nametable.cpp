@@ -1,0 +1,251 @@
+#include "nametable.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "catalogue/catalogue.h"
+#include "setformat.h"
+
+namespace {
+
+using sets::Id;
+
+// The room a name takes in the text: itself, its colon and zero bytes to a multiple of 8, at
+// least 16.
+std::size_t roomOf(std::size_t size) { return std::max<std::size_t>(16, (size + 1 + 7) / 8 * 8); }
+
+// A table being built, in memory that the caller gives, zeroed.
+struct Builder {
+  NameSlot *slots;
+  std::size_t mask;
+  char *text;
+  std::size_t textSize, used = 0, filled = 0;
+
+  // Adds a name unless the table has it already, which then keeps the meaning it has.
+  void add(const char *name, std::size_t size, std::uint16_t emoji, std::uint8_t tones) {
+    // Never fuller than that, whatever a file says of its names: a probe always ends.
+    if (size == 0 || size + 2 > maxKeySize || used + roomOf(size) + nameTablePadding > textSize ||
+        8 * (filled + 1) > 5 * (mask + 1))
+      return;
+    // Written where the next name goes, with its colon, then looked up from there.
+    char *const key = text + used;
+    std::memcpy(key, name, size);
+    key[size] = ':';
+    const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
+    const std::uint32_t h = hashing::hashOf(size + 1, blocks);
+    const std::uint8_t check = nametable::checkOf(h);
+    std::size_t at = h & mask;
+    for (; slots[at].check != 0; at = (at + 1) & mask)
+      if (slots[at].check == check &&
+          nametable::isNameAt(text + slots[at].key, key, size + 1, blocks)) {
+        std::memset(key, 0, size + 1);
+        return;
+      }
+    slots[at] = {static_cast<std::uint32_t>(used), emoji, tones, check};
+    used += roomOf(size);
+    ++filled;
+  }
+};
+
+// The order in which the sets give names: the chosen ones, then every other.
+std::size_t setOrder(const Codes &codes, Id *order) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < codes.count; ++i)
+    order[count++] = static_cast<Id>(codes.chosen[i]);
+  for (std::size_t id = 0; id < sets::setCount; ++id) {
+    bool chosen = false;
+    for (std::size_t i = 0; i < codes.count; ++i)
+      chosen = chosen || codes.chosen[i] == id;
+    if (!chosen)
+      order[count++] = static_cast<Id>(id);
+  }
+  return count;
+}
+
+void *zeroed(std::size_t size) {
+  void *at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                  -1, 0);
+  return at == MAP_FAILED ? nullptr : at;
+}
+
+constexpr NameSlot noSlots[1] = {};
+constexpr char noText[maxKeySize + nameTablePadding] = {};
+// A table that finds nothing.
+constexpr NameTable noNames = {noSlots, 0, noText};
+
+// What the table in use was made for, and its memory where it was built.
+struct Kept {
+  NameTable table;
+  bool made = false;
+  std::uint8_t chosen[sets::setCount] = {};
+  std::size_t count = 0;
+  const aliases::Alias *aliases = nullptr;
+  std::size_t aliasCount = 0;
+  void *slots = nullptr, *text = nullptr;
+  std::size_t slotsSize = 0, textSize = 0;
+  datafile::File file;       // the made table's, where it was read
+  const char *dir = nullptr; // from where
+};
+Kept kept;
+
+bool keptFor(const Codes &codes) {
+  return kept.made && kept.count == codes.count && kept.aliases == codes.aliases.list &&
+         kept.aliasCount == codes.aliases.count &&
+         std::memcmp(kept.chosen, codes.chosen, codes.count) == 0;
+}
+
+bool madeDefault(const Codes &codes) {
+  return codes.count == 1 && codes.chosen[0] == sets::classic && codes.aliases.count == 0;
+}
+
+} // namespace
+
+NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]) {
+  std::size_t names = codes.aliases.count, bytes = 0;
+  for (std::size_t i = 0; i < codes.aliases.count; ++i)
+    bytes += roomOf(codes.aliases.list[i].name.size());
+  names += entryCount(emojiCodeMap);
+  bytes += emojiCodeMap.names.size() + 16 * entryCount(emojiCodeMap);
+  // Each name once: a set adds those that no set before it in their order has.
+  for (std::size_t id = 1; id < sets::setCount; ++id)
+    if (const sets::Set *set = data[id]) {
+      names += std::min(set->newNames, set->count);
+      bytes += set->namesEnd - set->names + 16 * std::size_t{set->count};
+    }
+  std::size_t slots = 16;
+  while (5 * slots < 8 * names)
+    slots *= 2;
+  return {slots, bytes + nameTablePadding};
+}
+
+std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets::setCount],
+                           NameSlot *slots, std::size_t slotCount, char *text,
+                           std::size_t textSize) {
+  Builder b{slots, slotCount - 1, text, textSize};
+  for (std::size_t i = 0; i < codes.aliases.count; ++i) {
+    const sets::Meaning &m = codes.aliases.list[i].meaning;
+    const std::string_view name = codes.aliases.list[i].name;
+    b.add(name.data(), name.size(), m.emoji, static_cast<std::uint8_t>(m.first | m.second << 4));
+  }
+  Id order[sets::setCount];
+  const std::size_t sources = setOrder(codes, order);
+  for (std::size_t k = 0; k < sources; ++k) {
+    if (order[k] == sets::classic) {
+      for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
+        const std::string_view key = entryAt(emojiCodeMap, row).key;
+        b.add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
+      }
+      continue;
+    }
+    const sets::Set *set = data[order[k]];
+    if (!set)
+      continue;
+    // Each entry as sets::entryAt reads it, inline: this loop takes every name of every set. A
+    // name of other bytes than a key's is added too, and never found: no candidate holds them.
+    // Past the chosen sets, a name that a set before it in their order has is theirs already.
+    const std::uint32_t skip = k < codes.count ? 0 : sets::format::shadowed;
+    const unsigned char *e = set->data + set->entries;
+    for (std::size_t i = 0; i < set->count; ++i, e += sets::format::entrySize) {
+      const std::uint32_t word = datafile::read32(e);
+      const std::uint32_t start = word & 0xFFFFFF;
+      const std::size_t size = e[4];
+      const auto emoji = static_cast<std::uint16_t>(e[6] | e[7] << 8);
+      if ((word & skip) == 0 && std::uint64_t{set->names} + start + size <= set->namesEnd &&
+          emoji < emojiCount && (e[5] & 0xF) <= 5 && e[5] >> 4 <= 5)
+        b.add(reinterpret_cast<const char *>(set->data) + set->names + start, size, emoji, e[5]);
+    }
+  }
+  return b.used;
+}
+
+bool madeNameTable(const unsigned char *d, std::size_t size, NameTable &table) {
+  using namespace nametable::format;
+  if (!datafile::checked(d, size, kind, fileName))
+    return false;
+  const std::uint32_t slots = datafile::read32(d + slotCountAt),
+                      slotsAt = datafile::read32(d + slotsField),
+                      textAt = datafile::read32(d + textField),
+                      textEnd = datafile::read32(d + textEndField);
+  // Sections in order and inside the file, the text followed by what a lookup reads past a name.
+  if (slots < 2 || (slots & (slots - 1)) != 0 || slotsAt != datafile::headerSize ||
+      textAt != std::uint64_t{slotsAt} + std::uint64_t{slots} * sizeof(NameSlot) ||
+      textEnd < textAt || std::uint64_t{textEnd} + maxKeySize + nameTablePadding > size ||
+      textAt % 8 != 0)
+    return false;
+  // Every slot, so that a lookup may trust them: a name inside the text, a meaning of the
+  // catalogue's, and an empty slot somewhere, where every probe stops.
+  const auto *slot = reinterpret_cast<const NameSlot *>(d + slotsAt);
+  bool empty = false;
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    const NameSlot &s = slot[i];
+    empty = empty || s.check == 0;
+    if (s.check != 0 &&
+        (s.key >= textEnd - textAt || (s.emoji >= emojiCount && s.emoji != noEmoji) ||
+         (s.tones & 0xF) > 5 || s.tones >> 4 > 5))
+      return false;
+  }
+  if (!empty)
+    return false;
+  table = {slot, slots - 1, reinterpret_cast<const char *>(d + textAt)};
+  return true;
+}
+
+const NameTable &nameTable(const Codes &codes) {
+  if (keptFor(codes))
+    return kept.table;
+  if (kept.slots)
+    munmap(kept.slots, kept.slotsSize);
+  if (kept.text)
+    munmap(kept.text, kept.textSize);
+  const datafile::File file = kept.file;
+  const char *const dir = kept.dir;
+  kept = {};
+  kept.file = file;
+  kept.dir = dir;
+  kept.made = true;
+  kept.count = codes.count;
+  std::memcpy(kept.chosen, codes.chosen, codes.count);
+  kept.aliases = codes.aliases.list;
+  kept.aliasCount = codes.aliases.count;
+  // The sets in the order of sets::setNames, with neither alias nor choice, as the build made it.
+  if (madeDefault(codes)) {
+    if (kept.file.data && kept.dir != dataDirectory())
+      datafile::close(kept.file);
+    if (!kept.file.data) {
+      kept.dir = dataDirectory();
+      datafile::open(nametable::format::kind, nametable::format::fileName, kept.file, kept.dir);
+    }
+    if (kept.file.data && madeNameTable(kept.file.data, kept.file.size, kept.table))
+      return kept.table;
+  }
+  const sets::Set *data[sets::setCount] = {};
+  for (std::size_t id = 1; id < sets::setCount; ++id)
+    data[id] = setData(static_cast<Id>(id));
+  const NameTableSize size = nameTableSize(codes, data);
+  kept.slotsSize = size.slots * sizeof(NameSlot);
+  kept.textSize = size.text;
+  kept.slots = zeroed(kept.slotsSize);
+  kept.text = zeroed(kept.textSize);
+  if (!kept.slots || !kept.text) {
+    kept.table = noNames;
+    return kept.table;
+  }
+  buildNameTable(codes, data, static_cast<NameSlot *>(kept.slots), size.slots,
+                 static_cast<char *>(kept.text), kept.textSize);
+  kept.table = {static_cast<NameSlot *>(kept.slots), size.slots - 1,
+                static_cast<char *>(kept.text)};
+  return kept.table;
+}
+
+const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,
+                             const hashing::Blocks &blocks, std::uint32_t hash) {
+  const std::uint8_t check = nametable::checkOf(hash);
+  for (std::size_t at = (hash + 1) & table.mask;; at = (at + 1) & table.mask) {
+    const NameSlot &slot = table.slots[at];
+    if (slot.check == 0)
+      return nullptr;
+    if (slot.check == check && nametable::isNameAt(table.text + slot.key, p, size, blocks))
+      return &slot;
+  }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "codes.h"
+#include "datafile/datafile.h"
+#include "hash.h"
+
+// Every name that -emojize reads, in one flat table built at its first use: the aliases, the
+// chosen sets and then every other set in the order of sets::setNames, each name once with the
+// meaning that this precedence gives it (codes.h: lookUpAnywhere, the aliases before it). A lookup
+// hashes the name, reads one slot (8 bytes: the name's place and size, its meaning, a byte of its
+// hash) and, where the slot's byte agrees, compares the name with the table's text: two loads, the
+// second known from the first, which a loop over many keys can issue ahead.
+
+struct NameSlot {
+  std::uint32_t key; // where its name, and the colon after it, start in the text
+  std::uint16_t
+      emoji;          // noEmoji: the name is classic's, of no emoji (:octocat:), and stays as typed
+  std::uint8_t tones; // the first tone (low 4 bits) and the second, 0 for none
+  std::uint8_t check; // bits of the hash that the slot's position does not hold; 0: an empty slot
+};
+static_assert(sizeof(NameSlot) == 8);
+
+struct NameTable {
+  const NameSlot *slots = nullptr;
+  std::size_t mask = 0; // slots - 1: a power of two of them, at most 5/8 full
+  // The names, each with the colon after it, at a multiple of 8 bytes and followed by zero bytes to
+  // the next, at least 16 bytes a name: "smile:\0\0\0\0\0\0\0\0\0\0".
+  const char *text = nullptr;
+};
+
+// How far past its end a name in colons is read in a lookup.
+inline constexpr std::size_t nameTablePadding = 16;
+
+// The table of the default choice (classic, no alias) is made at build time from the sets' data
+// (codemap/compile.cpp) and installed beside them as a data file of its own, all.names, which a run
+// reads where it opens and passes its checks, rather than building the table: it starts with the
+// header of every data file (datafile/datafile.h), then the slots, then the text and, after it,
+// maxKeySize + nameTablePadding zero bytes or more. Every slot is checked as the file is read.
+namespace nametable::format {
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 1, ".names"};
+inline constexpr std::string_view fileName = "all";
+enum Field : std::size_t { slotCountAt = 20, slotsField = 32, textField = 36, textEndField = 40 };
+} // namespace nametable::format
+
+// What a table for `codes` over the sets' data `data` (indexed by sets::Id; null where a set has
+// none, classic's unused) needs: its slots, and its text's bytes.
+struct NameTableSize {
+  std::size_t slots, text;
+};
+NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]);
+// Builds that table into zeroed memory of those sizes; gives the text's bytes used.
+std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets::setCount],
+                           NameSlot *slots, std::size_t slotCount, char *text,
+                           std::size_t textSize);
+// Takes a memory image of all.names as the table, or fails its checks: false.
+bool madeNameTable(const unsigned char *data, std::size_t size, NameTable &table);
+
+// The table for `codes`, built on the first call and then kept; a call for other codes builds
+// theirs in its place. Not safe on two threads at once: a run that emojizes on several threads
+// builds it before they start.
+const NameTable &nameTable(const Codes &codes);
+
+namespace nametable {
+
+// The blocks that hash a name and its colon, `size` bytes at p (2 to maxKeySize - 1), and tell it
+// from any other: hashing::blocksAt's, without a branch, for up to 40 bytes, which nearly all are;
+// a longer one's middle bytes are folded into its last block.
+[[gnu::always_inline]] inline hashing::Blocks blocksOf(const char *p, std::size_t size) {
+  if (size <= 40) [[likely]]
+    return hashing::blocksAt(p, size);
+  hashing::Blocks blocks = hashing::blocksAt(p, 40);
+  blocks.last ^= hashing::wordAt(p + size - 8);
+  for (std::size_t at = 24; at + 8 < size; at += 8)
+    blocks.last = (blocks.last ^ hashing::wordAt(p + at)) * 0x9E3779B97F4A7C15u;
+  return blocks;
+}
+
+// Whether the name in the text at t is the one of `size` bytes at p whose blocks these are. The
+// text's zero bytes after a name make its first two words those blocks as they stand, and no name
+// holds a colon before its end, so one of another size differs in a byte these words hold.
+[[gnu::always_inline]] inline bool isNameAt(const char *t, const char *p, std::size_t size,
+                                            const hashing::Blocks &blocks) {
+  const std::uint64_t last = size > 16 ? hashing::wordAt(t + size - 8) : 0;
+  if (((hashing::wordAt(t) ^ blocks.first) | (hashing::wordAt(t + 8) ^ blocks.second) |
+       (last ^ (size > 16 ? hashing::wordAt(p + size - 8) : 0))) != 0)
+    return false;
+  return size <= 24 || std::memcmp(t + 16, p + 16, size - 24) == 0;
+}
+
+inline std::uint8_t checkOf(std::uint32_t h) { return static_cast<std::uint8_t>(h >> 24 | 1); }
+
+} // namespace nametable
+
+// findName's search past the first slot of a probe, out of line.
+const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,
+                             const hashing::Blocks &blocks, std::uint32_t hash);
+
+// The slot of the key (":name:") whose name and closing colon are the `size` bytes at p (2 to
+// maxKeySize - 1 of them, readable for nameTablePadding bytes past their end, no colon before the
+// last), or null where the table has no such name. The names given first, which the names that
+// a run chose are, mostly lie in the first slot that their hash gives, which is tried inline.
+[[gnu::always_inline]] inline const NameSlot *findName(const NameTable &table, const char *p,
+                                                       std::size_t size) {
+  const hashing::Blocks blocks = nametable::blocksOf(p, size);
+  const std::uint32_t hash = hashing::hashOf(size, blocks);
+  const NameSlot &slot = table.slots[hash & table.mask];
+  if (slot.check == nametable::checkOf(hash) &&
+      nametable::isNameAt(table.text + slot.key, p, size, blocks)) [[likely]]
+    return &slot;
+  return slot.check == 0 ? nullptr : findNameFrom(table, p, size, blocks, hash);
+}
