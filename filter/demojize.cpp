@@ -29,15 +29,21 @@ void writeCluster(const Demojizer &state, Sink &out) {
   }
 }
 
-bool writeShortcode(const Demojizer &state, Sink &out) {
-  char bytes[maxEmojiPoints * 4];
+bool writeShortcode(Demojizer &state, Sink &out) {
+  char bytes[maxTonedPoints * 4 + 16] = {};
   std::size_t size = 0;
   for (std::size_t k = 0; k < state.size; ++k)
     size += utf8::encode(state.points[k], bytes + size);
-  const auto entry = findEmoji(emojiCodeMap, {bytes, size});
-  if (!entry || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
+  std::string_view key;
+  if (bySets(state)) {
+    key = keyOf(keysOf(state), bytes, size);
+  } else if (state.size <= maxEmojiPoints) {
+    const auto entry = findEmoji(emojiCodeMap, {bytes, size});
+    key = entry ? entry->key : std::string_view();
+  }
+  if (key.empty() || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
     return false;
-  write(out, entry->key);
+  write(out, key);
   return true;
 }
 
@@ -50,7 +56,7 @@ void add(Demojizer &state, char32_t c, Sink &out) {
     writePoint(out, c);
   } else if (c == selector) {
     ++state.selectors[state.size];
-  } else if (state.size == maxEmojiPoints) {
+  } else if (state.size == maxTonedPoints) {
     // Longer than any value: no replacement, so the rest can go as it comes.
     writeCluster(state, out);
     writePoint(out, c);
@@ -137,7 +143,12 @@ const unsigned char *step(Demojizer &state, const unsigned char *p, const unsign
 
 } // namespace demojize
 
-void prepare(const Demojizer &) { demojize::buildTables(); }
+void prepare(const Demojizer &state) {
+  if (demojize::bySets(state))
+    demojize::clusterKeys(*state.codes);
+  else
+    demojize::buildTables();
+}
 
 void feed(Demojizer &state, std::string_view input, Sink &out) {
   using namespace demojize;

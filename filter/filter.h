@@ -54,11 +54,18 @@ void finish(Emojizer &state, Sink &out);
 // ends a cluster and is never part of one, so a joiner before a newline joins nothing, and a text
 // cut after any control character converts exactly as it does whole. A cluster that, with every
 // U+FE0F left out, is a value of the map becomes the first key of that value, ":name:"; a value of
-// one code point and U+FE0F matches only a cluster whose second code point is U+FE0F. Every other
-// cluster, and every byte that begins no valid sequence, is written unchanged.
+// one code point and U+FE0F matches only a cluster whose second code point is U+FE0F. Where the
+// run chose other sets than classic alone (`codes`), a cluster that is a form of an emoji that they
+// name (untoned, or in its tones) becomes the key that demojize_keys.h gives it instead. Every
+// other cluster, and every byte that begins no valid sequence, is written unchanged.
+namespace demojize {
+struct ClusterKeys;
+}
 struct Demojizer {
   // The names a run reads; null: classic's alone chosen.
   const Codes *codes = nullptr;
+  // Where they are others than classic's alone, their keys, once the first cluster needs them.
+  const demojize::ClusterKeys *keys = nullptr;
   // The bytes of a code point that the input so far ends inside.
   unsigned char partial[4];
   std::size_t partialSize = 0;
@@ -77,8 +84,8 @@ struct Demojizer {
   // them (selectors[0]) and after each (selectors[k] after points[k - 1]): all that writing it
   // back unchanged needs, however many U+FE0F it holds.
   std::size_t size = 0;
-  char32_t points[maxEmojiPoints];
-  std::uint64_t selectors[maxEmojiPoints + 1];
+  char32_t points[maxTonedPoints];
+  std::uint64_t selectors[maxTonedPoints + 1];
 };
 void feed(Demojizer &state, std::string_view input, Sink &out);
 void finish(Demojizer &state, Sink &out);
