@@ -199,6 +199,25 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   return {out, static_cast<std::size_t>(at - out)};
 }
 
+// A result's line with the names that the run reads: the emoji, its names in colons, its name.
+[[gnu::noinline]] void writeResult(Sink &sink, const Codes &codes, std::uint16_t emoji,
+                                   std::string_view sequence, std::string_view name) {
+  write(sink, sequence);
+  namesOf(
+      codes, emoji,
+      [](void *context, std::string_view key, const Hit &) {
+        Sink &sink = *static_cast<Sink *>(context);
+        write(sink, " :");
+        write(sink, key);
+        write(sink, ":");
+        return true;
+      },
+      &sink);
+  write(sink, " ");
+  write(sink, name);
+  write(sink, "\n");
+}
+
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
 // name in the user's language where it has one, else Unicode's.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
@@ -239,17 +258,7 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
       if (const std::string_view own = languageName(languages, f, languageNameAt); !own.empty())
         name = own;
     if (!classicOnly(codes)) {
-      write(sink, sequence);
-      namesOf(
-          codes, f.emoji,
-          [](void *context, std::string_view key, const Hit &) {
-            for (std::string_view piece : {std::string_view(" :"), key, std::string_view(":")})
-              write(*static_cast<Sink *>(context), piece);
-            return true;
-          },
-          &sink);
-      for (std::string_view piece : {std::string_view(" "), name, std::string_view("\n")})
-        write(sink, piece);
+      writeResult(sink, codes, f.emoji, sequence, name);
       continue;
     }
     const auto keys = emojiKeys(f.emoji);
@@ -355,7 +364,7 @@ int chooseCodes(int argc, const char *const argv[], const char *const *environme
   Sink sink{outputBlock, blockSize, drainTo, &out};
   char number[24], room[maxTonedSize];
   for (std::size_t i = 0; i < file.count; ++i) {
-    const aliases::Alias &alias = file.list[file.byLine[i]];
+    const aliases::Alias &alias = file.list[file.byLine[i] & 0xFFFFFFFF];
     for (std::string_view piece : {alias.name, std::string_view(" "),
                                    sequenceOf(alias.meaning, 0, room), std::string_view("\n")})
       write(sink, piece);

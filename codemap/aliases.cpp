@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
@@ -119,8 +120,11 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
   }
   // By name, each name's lines in their order: a :name: of the file is found among them, and the
   // first good line of a name holds.
-  std::sort(shaped, shaped + shapedCount, [](const Shaped &a, const Shaped &b) {
-    return a.name < b.name || (a.name == b.name && a.line < b.line);
+  // The C library's sort, with functions: one copy of it, where each std::sort would add its own.
+  std::qsort(shaped, shapedCount, sizeof(Shaped), [](const void *x, const void *y) {
+    const auto &a = *static_cast<const Shaped *>(x), &b = *static_cast<const Shaped *>(y);
+    const int order = a.name.compare(b.name);
+    return order != 0 ? order : a.line < b.line ? -1 : a.line > b.line;
   });
   const auto isAlias = [&](std::string_view name) {
     const Shaped *at =
@@ -144,16 +148,20 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
     else
       list[count++] = {line.name, meaning, line.line};
   }
-  std::sort(leftOut, leftOut + leftOutCount,
-            [](const LeftOut &a, const LeftOut &b) { return a.line < b.line; });
+  std::qsort(leftOut, leftOutCount, sizeof(LeftOut), [](const void *x, const void *y) {
+    const auto a = static_cast<const LeftOut *>(x)->line, b = static_cast<const LeftOut *>(y)->line;
+    return a < b ? -1 : a > b;
+  });
   munmap(shaped, lines * sizeof(Shaped));
-  std::uint32_t *byLine = room<std::uint32_t>(count + 1);
+  std::uint64_t *byLine = room<std::uint64_t>(count + 1);
   if (!byLine)
     return {};
   for (std::size_t i = 0; i < count; ++i)
-    byLine[i] = static_cast<std::uint32_t>(i);
-  std::sort(byLine, byLine + count,
-            [&](std::uint32_t a, std::uint32_t b) { return list[a].line < list[b].line; });
+    byLine[i] = std::uint64_t{list[i].line} << 32 | i;
+  std::qsort(byLine, count, sizeof *byLine, [](const void *x, const void *y) {
+    const auto a = *static_cast<const std::uint64_t *>(x), b = *static_cast<const std::uint64_t *>(y);
+    return a < b ? -1 : a > b;
+  });
   return {list, count, byLine, leftOut, leftOutCount};
 }
 

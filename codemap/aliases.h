@@ -54,7 +54,8 @@ struct LeftOut {
 struct Aliases {
   const Alias *list = nullptr;
   std::size_t count = 0;
-  const std::uint32_t *byLine = nullptr; // the positions in `list`, in the order of their lines
+  // In the order of the aliases' lines: each one's line (the high 32 bits) and position in `list`.
+  const std::uint64_t *byLine = nullptr;
   const LeftOut *leftOut = nullptr;
   std::size_t leftOutCount = 0;
 };

@@ -101,6 +101,14 @@ bool madeDefault(const Codes &codes) {
 
 } // namespace
 
+hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
+  hashing::Blocks blocks = hashing::blocksAt(p, 40);
+  blocks.last ^= hashing::wordAt(p + size - 8);
+  for (std::size_t at = 24; at + 8 < size; at += 8)
+    blocks.last = (blocks.last ^ hashing::wordAt(p + at)) * 0x9E3779B97F4A7C15u;
+  return blocks;
+}
+
 NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]) {
   std::size_t names = codes.aliases.count, bytes = 0;
   for (std::size_t i = 0; i < codes.aliases.count; ++i)

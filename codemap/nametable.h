@@ -70,14 +70,11 @@ namespace nametable {
 // The blocks that hash a name and its colon, `size` bytes at p (2 to maxKeySize - 1), and tell it
 // from any other: hashing::blocksAt's, without a branch, for up to 40 bytes, which nearly all are;
 // a longer one's middle bytes are folded into its last block.
+hashing::Blocks longBlocks(const char *p, std::size_t size);
 [[gnu::always_inline]] inline hashing::Blocks blocksOf(const char *p, std::size_t size) {
   if (size <= 40) [[likely]]
     return hashing::blocksAt(p, size);
-  hashing::Blocks blocks = hashing::blocksAt(p, 40);
-  blocks.last ^= hashing::wordAt(p + size - 8);
-  for (std::size_t at = 24; at + 8 < size; at += 8)
-    blocks.last = (blocks.last ^ hashing::wordAt(p + at)) * 0x9E3779B97F4A7C15u;
-  return blocks;
+  return longBlocks(p, size);
 }
 
 // Whether the name in the text at t is the one of `size` bytes at p whose blocks these are. The

@@ -38,6 +38,12 @@ const NameTable &namesOf(Emojizer &state) {
   return *state.names;
 }
 
+// findName, out of line, for the lookups off the bulk's loop.
+[[gnu::noinline]] const NameSlot *lookUpName(const NameTable &table, const char *p,
+                                             std::size_t size) {
+  return findName(table, p, size);
+}
+
 // Discord's toned form of a key that the table lacks, ":NAME_toneN:" for ":NAME:" in tone N, from
 // the `size` bytes at key, readable for nameTablePadding bytes past their end.
 [[gnu::noinline]] Match discordTone(const NameTable &table, const char *key, std::size_t size) {
@@ -48,26 +54,22 @@ const NameTable &namesOf(Emojizer &state) {
   char base[maxKeySize + nameTablePadding] = {};
   std::memcpy(base, key, size - suffix - 1);
   base[size - suffix - 1] = ':';
-  const NameSlot *slot = findName(table, base + 1, size - suffix - 1);
+  const NameSlot *slot = lookUpName(table, base + 1, size - suffix - 1);
   if (!slot || slot->emoji == noEmoji || slot->tones != 0 || !takesTone(slot->emoji))
     return {};
   return {slot->emoji, static_cast<std::uint8_t>(key[size - 2] - '0')};
 }
 
-// What the key of `size` bytes at `key` (readable for nameTablePadding bytes past its end) gives.
-Match matchOf(const NameTable &table, const char *key, std::size_t size) {
-  if (const NameSlot *slot = findName(table, key + 1, size - 1))
-    return {slot->emoji, slot->tones};
-  return discordTone(table, key, size);
-}
-
-// The same for a key that may lie at the end of its memory.
+// What a key that may lie at the end of its memory gives.
 Match emojiOf(Emojizer &state, std::string_view key) {
   if (key.size() > maxKeySize)
     return {};
   char padded[maxKeySize + nameTablePadding] = {};
   std::memcpy(padded, key.data(), key.size());
-  return matchOf(namesOf(state), padded, key.size());
+  const NameTable &table = namesOf(state);
+  if (const NameSlot *slot = lookUpName(table, padded + 1, key.size() - 1))
+    return {slot->emoji, slot->tones};
+  return discordTone(table, padded, key.size());
 }
 
 // Writes an emoji in the tones of its own name, first | second << 4, to o; gives the size.
