@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "catalogue/catalogue.h"
 #include "datafile/datafile.h"
@@ -20,6 +20,24 @@ template <class T> T *room(std::size_t count) {
   void *at =
       mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return at == MAP_FAILED ? nullptr : static_cast<T *>(at);
+}
+
+// Sorts by `below`: a heap sort, in a few instructions and no memory, whatever the order given.
+template <class T, class Below> void sortBy(T *items, std::size_t count, Below below) {
+  const auto sift = [&](std::size_t at, std::size_t end) {
+    for (std::size_t child; (child = 2 * at + 1) < end; at = child) {
+      child += child + 1 < end && below(items[child], items[child + 1]);
+      if (!below(items[at], items[child]))
+        return;
+      std::swap(items[at], items[child]);
+    }
+  };
+  for (std::size_t at = count / 2; at-- > 0;)
+    sift(at, count);
+  for (std::size_t end = count; end-- > 1;) {
+    std::swap(items[0], items[end]);
+    sift(0, end);
+  }
 }
 
 // The emoji of the catalogue that `text` is, in its tones, U+FE0F aside: false where it is none.
@@ -120,11 +138,8 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
   }
   // By name, each name's lines in their order: a :name: of the file is found among them, and the
   // first good line of a name holds.
-  // The C library's sort, with functions: one copy of it, where each std::sort would add its own.
-  std::qsort(shaped, shapedCount, sizeof(Shaped), [](const void *x, const void *y) {
-    const auto &a = *static_cast<const Shaped *>(x), &b = *static_cast<const Shaped *>(y);
-    const int order = a.name.compare(b.name);
-    return order != 0 ? order : a.line < b.line ? -1 : a.line > b.line;
+  sortBy(shaped, shapedCount, [](const Shaped &a, const Shaped &b) {
+    return a.name < b.name || (a.name == b.name && a.line < b.line);
   });
   const auto isAlias = [&](std::string_view name) {
     const Shaped *at =
@@ -148,20 +163,14 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
     else
       list[count++] = {line.name, meaning, line.line};
   }
-  std::qsort(leftOut, leftOutCount, sizeof(LeftOut), [](const void *x, const void *y) {
-    const auto a = static_cast<const LeftOut *>(x)->line, b = static_cast<const LeftOut *>(y)->line;
-    return a < b ? -1 : a > b;
-  });
+  sortBy(leftOut, leftOutCount, [](const LeftOut &a, const LeftOut &b) { return a.line < b.line; });
   munmap(shaped, lines * sizeof(Shaped));
   std::uint64_t *byLine = room<std::uint64_t>(count + 1);
   if (!byLine)
     return {};
   for (std::size_t i = 0; i < count; ++i)
     byLine[i] = std::uint64_t{list[i].line} << 32 | i;
-  std::qsort(byLine, count, sizeof *byLine, [](const void *x, const void *y) {
-    const auto a = *static_cast<const std::uint64_t *>(x), b = *static_cast<const std::uint64_t *>(y);
-    return a < b ? -1 : a > b;
-  });
+  sortBy(byLine, count, [](std::uint64_t a, std::uint64_t b) { return a < b; });
   return {list, count, byLine, leftOut, leftOutCount};
 }
 

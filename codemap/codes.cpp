@@ -73,6 +73,31 @@ bool load(Cursor &c) {
   return false;
 }
 
+// choose, where `bad` is given; else chooseLeniently.
+Chosen chooseFrom(std::string_view list, Codes &codes, std::string_view *bad) {
+  Codes chosen = codes;
+  chosen.count = 0;
+  for (bool more = true; more;) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    const std::string_view name(list.data(), end);
+    more = end < list.size();
+    list.remove_prefix(end + more);
+    const std::size_t id = sets::setNamed(name);
+    const Chosen fault = id == sets::setCount                                   ? Chosen::noSuchSet
+                         : id != sets::classic && !setData(static_cast<Id>(id)) ? Chosen::noData
+                                                                                : Chosen::ok;
+    if (fault != Chosen::ok && bad) {
+      *bad = name;
+      return fault;
+    }
+    if (fault == Chosen::ok && indexOf(chosen, static_cast<Id>(id)) == chosen.count)
+      chosen.chosen[chosen.count++] = static_cast<std::uint8_t>(id);
+  }
+  if (chosen.count > 0)
+    codes = chosen;
+  return Chosen::ok;
+}
+
 } // namespace
 
 const sets::Set *setData(Id id) {
@@ -94,42 +119,10 @@ void setDataDir(const char *dir) {
 }
 
 Chosen choose(std::string_view list, Codes &codes, std::string_view &bad) {
-  Codes chosen = codes;
-  chosen.count = 0;
-  for (;;) {
-    const std::size_t end = std::min(list.find(','), list.size());
-    bad = {list.data(), end};
-    const std::size_t id = sets::setNamed(bad);
-    if (id == sets::setCount)
-      return Chosen::noSuchSet;
-    if (id != sets::classic && !setData(static_cast<Id>(id)))
-      return Chosen::noData;
-    if (indexOf(chosen, static_cast<Id>(id)) == chosen.count)
-      chosen.chosen[chosen.count++] = static_cast<std::uint8_t>(id);
-    if (end == list.size())
-      break;
-    list.remove_prefix(end + 1);
-  }
-  codes = chosen;
-  return Chosen::ok;
+  return chooseFrom(list, codes, &bad);
 }
 
-void chooseLeniently(std::string_view list, Codes &codes) {
-  Codes chosen = codes;
-  chosen.count = 0;
-  while (!list.empty() || chosen.count == 0) {
-    const std::size_t end = std::min(list.find(','), list.size());
-    const std::size_t id = sets::setNamed({list.data(), end});
-    if (id < sets::setCount && (id == sets::classic || setData(static_cast<Id>(id))) &&
-        indexOf(chosen, static_cast<Id>(id)) == chosen.count)
-      chosen.chosen[chosen.count++] = static_cast<std::uint8_t>(id);
-    if (end == list.size())
-      break;
-    list.remove_prefix(end + 1);
-  }
-  if (chosen.count > 0)
-    codes = chosen;
-}
+void chooseLeniently(std::string_view list, Codes &codes) { chooseFrom(list, codes, nullptr); }
 
 void readAliases(Codes &codes, const char *const *environment) {
   const auto resolve = [](void *context, std::string_view name, sets::Meaning &meaning) {
@@ -321,35 +314,4 @@ void matchNameWords(const Codes &codes, std::string_view word, WordMatches &matc
         add(name, meaning.emoji);
     }
   }
-}
-
-bool nameFor(const Codes &codes, const sets::Meaning &meaning, std::string_view &name) {
-  const auto means = [&](std::string_view candidate) {
-    Hit hit;
-    return lookUpInSets(codes, candidate, hit) && same(hit.meaning, meaning);
-  };
-  for (std::size_t i = 0; i < codes.count; ++i) {
-    const Id id = static_cast<Id>(codes.chosen[i]);
-    if (id == sets::classic) {
-      if (meaning.first != 0 || meaning.emoji >= emojiCount)
-        continue;
-      for (const std::uint16_t row : emojiKeys(meaning.emoji)) {
-        const std::string_view key = entryAt(emojiCodeMap, row).key;
-        if (means(name = nameOf(key)))
-          return true;
-      }
-      continue;
-    }
-    const sets::Set *set = setData(id);
-    if (!set)
-      continue;
-    const sets::Run run = sets::namesOf(*set, meaning);
-    for (std::size_t k = run.first; k < run.last; ++k) {
-      sets::Meaning here;
-      if (sets::entryAt(*set, sets::byEmojiAt(*set, k), name, here) && sets::isName(name) &&
-          same(here, meaning) && means(name))
-        return true;
-    }
-  }
-  return false;
 }

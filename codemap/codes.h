@@ -86,7 +86,3 @@ void namesOf(const Codes &codes, std::uint16_t emoji, Visit visit, void *context
 // search has already) that have a word, cut at "_", "-" and "+", that begins with `word` (ASCII,
 // lowercase) or equals it.
 void matchNameWords(const Codes &codes, std::string_view word, WordMatches &matches);
-
-// The name that -demojize writes for an emoji in its tones: the first chosen set's first name for
-// it, or else the next set's, that means it; never an alias. False where none does.
-bool nameFor(const Codes &codes, const sets::Meaning &meaning, std::string_view &name);

@@ -15,38 +15,34 @@ using sets::Id;
 // least 16.
 std::size_t roomOf(std::size_t size) { return std::max<std::size_t>(16, (size + 1 + 7) / 8 * 8); }
 
-// A table being built, in memory that the caller gives, zeroed.
-struct Builder {
-  NameSlot *slots;
-  std::size_t mask;
-  char *text;
-  std::size_t textSize, used = 0, filled = 0;
+} // namespace
 
-  // Adds a name unless the table has it already, which then keeps the meaning it has.
-  void add(const char *name, std::size_t size, std::uint16_t emoji, std::uint8_t tones) {
-    // Never fuller than that, whatever a file says of its names: a probe always ends.
-    if (size == 0 || size + 2 > maxKeySize || used + roomOf(size) + nameTablePadding > textSize ||
-        8 * (filled + 1) > 5 * (mask + 1))
+void NameTableBuilder::add(const char *name, std::size_t size, std::uint16_t emoji,
+                           std::uint8_t tones) {
+  // Never fuller than that, whatever a file says of its names: a probe always ends.
+  if (size == 0 || size + 2 > maxKeySize || used + roomOf(size) + nameTablePadding > textSize ||
+      8 * (filled + 1) > 5 * (mask + 1))
+    return;
+  // Written where the next name goes, with its colon, then looked up from there.
+  char *const key = text + used;
+  std::memcpy(key, name, size);
+  key[size] = ':';
+  const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
+  const std::uint32_t h = hashing::hashOf(size + 1, blocks);
+  const std::uint8_t check = nametable::checkOf(h);
+  std::size_t at = h & mask;
+  for (; slots[at].check != 0; at = (at + 1) & mask)
+    if (slots[at].check == check &&
+        nametable::isNameAt(text + slots[at].key, key, size + 1, blocks)) {
+      std::memset(key, 0, size + 1);
       return;
-    // Written where the next name goes, with its colon, then looked up from there.
-    char *const key = text + used;
-    std::memcpy(key, name, size);
-    key[size] = ':';
-    const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
-    const std::uint32_t h = hashing::hashOf(size + 1, blocks);
-    const std::uint8_t check = nametable::checkOf(h);
-    std::size_t at = h & mask;
-    for (; slots[at].check != 0; at = (at + 1) & mask)
-      if (slots[at].check == check &&
-          nametable::isNameAt(text + slots[at].key, key, size + 1, blocks)) {
-        std::memset(key, 0, size + 1);
-        return;
-      }
-    slots[at] = {static_cast<std::uint32_t>(used), emoji, tones, check};
-    used += roomOf(size);
-    ++filled;
-  }
-};
+    }
+  slots[at] = {static_cast<std::uint32_t>(used), emoji, tones, check};
+  used += roomOf(size);
+  ++filled;
+}
+
+namespace {
 
 // The order in which the sets give names: the chosen ones, then every other.
 std::size_t setOrder(const Codes &codes, Id *order) {
@@ -101,6 +97,10 @@ bool madeDefault(const Codes &codes) {
 
 } // namespace
 
+std::size_t nameTableText(std::size_t count, std::size_t bytes) {
+  return bytes + 16 * count + nameTablePadding;
+}
+
 hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
   hashing::Blocks blocks = hashing::blocksAt(p, 40);
   blocks.last ^= hashing::wordAt(p + size - 8);
@@ -130,7 +130,7 @@ NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets
 std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets::setCount],
                            NameSlot *slots, std::size_t slotCount, char *text,
                            std::size_t textSize) {
-  Builder b{slots, slotCount - 1, text, textSize};
+  NameTableBuilder b{slots, slotCount - 1, text, textSize};
   for (std::size_t i = 0; i < codes.aliases.count; ++i) {
     const sets::Meaning &m = codes.aliases.list[i].meaning;
     const std::string_view name = codes.aliases.list[i].name;
@@ -244,6 +244,10 @@ const NameTable &nameTable(const Codes &codes) {
   kept.table = {static_cast<NameSlot *>(kept.slots), size.slots - 1,
                 static_cast<char *>(kept.text)};
   return kept.table;
+}
+
+const NameSlot *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
+  return findName(table, p, size);
 }
 
 const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,

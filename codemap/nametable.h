@@ -57,6 +57,20 @@ NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets
 std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets::setCount],
                            NameSlot *slots, std::size_t slotCount, char *text,
                            std::size_t textSize);
+// A table being built in zeroed memory: of names and their meanings, or of other texts that hold no
+// colon (-demojize's emoji) and a number of 24 bits in `emoji` and `tones`.
+struct NameTableBuilder {
+  NameSlot *slots;
+  std::size_t mask; // slots - 1, a power of two
+  char *text;
+  std::size_t textSize, used = 0, filled = 0;
+  // Adds `size` bytes at `name` with their value, unless the table has them already (which then
+  // keep theirs), or is as full as it may be.
+  void add(const char *name, std::size_t size, std::uint16_t emoji, std::uint8_t tones);
+};
+// The text's bytes that a table of `count` texts of `bytes` bytes in all may take.
+std::size_t nameTableText(std::size_t count, std::size_t bytes);
+
 // Takes a memory image of all.names as the table, or fails its checks: false.
 bool madeNameTable(const unsigned char *data, std::size_t size, NameTable &table);
 
@@ -93,6 +107,8 @@ inline std::uint8_t checkOf(std::uint32_t h) { return static_cast<std::uint8_t>(
 
 } // namespace nametable
 
+// findName, out of line: for the lookups off the filters' hot loops.
+const NameSlot *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);
 // findName's search past the first slot of a probe, out of line.
 const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,
                              const hashing::Blocks &blocks, std::uint32_t hash);

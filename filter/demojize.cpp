@@ -30,12 +30,13 @@ void writeCluster(const Demojizer &state, Sink &out) {
 }
 
 bool writeShortcode(Demojizer &state, Sink &out) {
-  char bytes[maxTonedPoints * 4 + 16] = {};
+  char bytes[maxTonedPoints * 4];
   std::size_t size = 0;
   for (std::size_t k = 0; k < state.size; ++k)
     size += utf8::encode(state.points[k], bytes + size);
+  const bool named = bySets(state);
   std::string_view key;
-  if (bySets(state)) {
+  if (named) {
     key = keyOf(keysOf(state), bytes, size);
   } else if (state.size <= maxEmojiPoints) {
     const auto entry = findEmoji(emojiCodeMap, {bytes, size});
@@ -43,7 +44,11 @@ bool writeShortcode(Demojizer &state, Sink &out) {
   }
   if (key.empty() || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
     return false;
+  if (named)
+    write(out, ":");
   write(out, key);
+  if (named)
+    write(out, ":");
   return true;
 }
 

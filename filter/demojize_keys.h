@@ -7,8 +7,9 @@
 
 // The names that -demojize writes where a run reads other sets than classic alone (classic alone
 // is the compiled-in table's, codemap.h): each form of an emoji, untoned or in its tones, that a
-// chosen set names, by its code points without U+FE0F, with the key (":name:") of the name that
-// nameFor (codes.h) gives it. Built at first use, a look-up a cluster.
+// chosen set names, by its code points without U+FE0F, with its name: the first chosen set's first
+// name for it, or else the next set's, that means it to the run (lookUpInSets: never an alias).
+// Built at first use, a look-up a cluster.
 
 namespace demojize {
 
@@ -19,9 +20,8 @@ struct ClusterKeys;
 // threads start.
 const ClusterKeys &clusterKeys(const Codes &codes);
 
-// The key of the cluster whose code points without U+FE0F are the `size` bytes at `emoji` (up to
-// maxTonedPoints of them, readable for 16 bytes past their end), or empty where none names it. The
-// key is readable for maxKeySize bytes from its start.
+// The name of the cluster whose code points without U+FE0F are the `size` bytes at `emoji` (up to
+// maxTonedPoints of them), or empty where none names it; it is written in colons.
 std::string_view keyOf(const ClusterKeys &keys, const char *emoji, std::size_t size);
 
 } // namespace demojize

@@ -419,13 +419,17 @@ const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsign
       key = entry ? entry->key : key;
     }
     const bool keyed = !key.empty() && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
-    // Fixed-size copies: the listing's padding, the keys' records, the piece's margin and the
-    // sink's slack leave room for them.
-    if (keyed && bySets)
-      std::memcpy(o, key.data(), maxKeySize);
-    else
+    // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
+    // room for them. A set's name is written in its colons.
+    if (keyed && bySets) {
+      *o = ':';
+      std::memcpy(o + 1, key.data(), key.size());
+      o[key.size() + 1] = ':';
+      o += key.size() + 2;
+    } else {
       std::memcpy(o, keyed ? key.data() : chars(p), reach);
-    o += keyed ? key.size() : cut.length;
+      o += keyed ? key.size() : cut.length;
+    }
     p += cut.length;
   }
   out.size = static_cast<std::size_t>(o - out.buffer);

@@ -38,12 +38,6 @@ const NameTable &namesOf(Emojizer &state) {
   return *state.names;
 }
 
-// findName, out of line, for the lookups off the bulk's loop.
-[[gnu::noinline]] const NameSlot *lookUpName(const NameTable &table, const char *p,
-                                             std::size_t size) {
-  return findName(table, p, size);
-}
-
 // Discord's toned form of a key that the table lacks, ":NAME_toneN:" for ":NAME:" in tone N, from
 // the `size` bytes at key, readable for nameTablePadding bytes past their end.
 [[gnu::noinline]] Match discordTone(const NameTable &table, const char *key, std::size_t size) {
@@ -54,7 +48,7 @@ const NameTable &namesOf(Emojizer &state) {
   char base[maxKeySize + nameTablePadding] = {};
   std::memcpy(base, key, size - suffix - 1);
   base[size - suffix - 1] = ':';
-  const NameSlot *slot = lookUpName(table, base + 1, size - suffix - 1);
+  const NameSlot *slot = findNameOutOfLine(table, base + 1, size - suffix - 1);
   if (!slot || slot->emoji == noEmoji || slot->tones != 0 || !takesTone(slot->emoji))
     return {};
   return {slot->emoji, static_cast<std::uint8_t>(key[size - 2] - '0')};
@@ -67,7 +61,7 @@ Match emojiOf(Emojizer &state, std::string_view key) {
   char padded[maxKeySize + nameTablePadding] = {};
   std::memcpy(padded, key.data(), key.size());
   const NameTable &table = namesOf(state);
-  if (const NameSlot *slot = lookUpName(table, padded + 1, key.size() - 1))
+  if (const NameSlot *slot = findNameOutOfLine(table, padded + 1, key.size() - 1))
     return {slot->emoji, slot->tones};
   return discordTone(table, padded, key.size());
 }
