@@ -348,12 +348,10 @@ int chooseCodes(int argc, const char *const argv[], const char *const *environme
         given = true;
       }
     }
-  for (const char *const *entry = environment; !given && entry && *entry; ++entry)
-    if (std::strncmp(*entry, "EMOJI_CODES=", 12) == 0) {
-      chooseLeniently(*entry + 12, codes);
-      break;
-    }
-  readAliases(codes, environment);
+  const Environment variables = environmentOf(environment);
+  if (!given && variables.codes)
+    chooseLeniently(variables.codes, codes);
+  readAliases(codes, variables);
   return 0;
 }
 

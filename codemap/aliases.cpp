@@ -174,15 +174,7 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
   return {list, count, byLine, leftOut, leftOutCount};
 }
 
-Aliases read(const char *const *environment, Resolve resolve, void *context) {
-  const char *config = nullptr, *home = nullptr;
-  for (; environment && *environment; ++environment) {
-    const char *entry = *environment;
-    if (!config && std::strncmp(entry, "XDG_CONFIG_HOME=", 16) == 0)
-      config = entry + 16;
-    else if (!home && std::strncmp(entry, "HOME=", 5) == 0)
-      home = entry + 5;
-  }
+Aliases read(const char *config, const char *home, Resolve resolve, void *context) {
   // Only an absolute path: a relative one would name a file wherever the tool happens to run.
   const bool fromConfig = config && config[0] == '/';
   const std::string_view base = fromConfig ? config : home && home[0] == '/' ? home : "";

@@ -65,9 +65,10 @@ struct Aliases {
 using Resolve = bool (*)(void *context, std::string_view name, sets::Meaning &meaning);
 Aliases fromText(std::string_view text, Resolve resolve, void *context);
 
-// Reads the file that `environment` ("NAME=value" strings, null-terminated; null for none) points
-// to through XDG_CONFIG_HOME or HOME, as fromText does; no aliases where there is no such file.
-Aliases read(const char *const *environment, Resolve resolve, void *context);
+// Reads the file in the folder of the configuration, `config` (XDG_CONFIG_HOME's value, or null)
+// where it is an absolute path, else `home`/.config (HOME's, where it is one), as fromText does;
+// no aliases where there is no such file.
+Aliases read(const char *config, const char *home, Resolve resolve, void *context);
 
 // The alias named `name`, or null.
 const Alias *find(const Aliases &aliases, std::string_view name);

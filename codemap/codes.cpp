@@ -124,7 +124,7 @@ Chosen choose(std::string_view list, Codes &codes, std::string_view &bad) {
 
 void chooseLeniently(std::string_view list, Codes &codes) { chooseFrom(list, codes, nullptr); }
 
-void readAliases(Codes &codes, const char *const *environment) {
+void readAliases(Codes &codes, const Environment &environment) {
   const auto resolve = [](void *context, std::string_view name, sets::Meaning &meaning) {
     Hit hit;
     if (!lookUpAnywhere(*static_cast<const Codes *>(context), name, hit) ||
@@ -133,7 +133,7 @@ void readAliases(Codes &codes, const char *const *environment) {
     meaning = hit.meaning;
     return true;
   };
-  codes.aliases = aliases::read(environment, resolve, &codes);
+  codes.aliases = aliases::read(environment.config, environment.home, resolve, &codes);
 }
 
 std::string_view sequenceOf(const sets::Meaning &meaning, unsigned tone, char *room) {

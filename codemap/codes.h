@@ -44,9 +44,45 @@ Chosen choose(std::string_view list, Codes &codes, std::string_view &bad);
 // The same for EMOJI_CODES, where such elements are passed over; with none left, classic holds.
 void chooseLeniently(std::string_view list, Codes &codes);
 
-// Reads the user's aliases as `environment` finds them (aliases::read), their :name:s meaning what
-// lookUpAnywhere gives.
-void readAliases(Codes &codes, const char *const *environment);
+// What a run reads of its environment ("NAME=value" strings, null-terminated; null for none): the
+// values of EMOJI_CODES, XDG_CONFIG_HOME and HOME, the first of each, or null. One pass, a byte a
+// variable for most.
+struct Environment {
+  const char *codes = nullptr, *config = nullptr, *home = nullptr;
+};
+// Inline, as every lookup reads it: compiled with the front end, for speed.
+inline Environment environmentOf(const char *const *environment) {
+  Environment found;
+  // The variables by their first letters' place above E: EMOJI_CODES, HOME, XDG_CONFIG_HOME.
+  constexpr unsigned places[] = {0, 'H' - 'E', 'X' - 'E'};
+  const char **values[] = {&found.codes, &found.home, &found.config};
+  for (; environment && *environment; ++environment) {
+    const char *entry = *environment;
+    const unsigned first = static_cast<unsigned char>(entry[0]) - 'E';
+    // Most variables begin with none of the three letters: one test passes them over.
+    constexpr std::uint32_t any = 1u << 0 | 1u << ('H' - 'E') | 1u << ('X' - 'E');
+    if (first > 'X' - 'E' || !(any >> first & 1))
+      continue;
+    std::size_t k = 0;
+    while (k < 3 && places[k] != first)
+      ++k;
+    if (k == 3 || *values[k])
+      continue;
+    // Compared a byte at a time up to the first that differs, as few are read as the names differ
+    // in.
+    const std::string_view name = k == 0 ? "EMOJI_CODES=" : k == 1 ? "HOME=" : "XDG_CONFIG_HOME=";
+    std::size_t i = 1;
+    while (i < name.size() && entry[i] == name[i])
+      ++i;
+    if (i == name.size())
+      *values[k] = entry + i;
+  }
+  return found;
+}
+
+// Reads the user's aliases from where `environment` puts them (aliases::read), their :name:s
+// meaning what lookUpAnywhere gives.
+void readAliases(Codes &codes, const Environment &environment);
 
 // What a name means: an emoji in its tones, and for a name of classic its row, whose value is what
 // a lookup writes (which may be empty: :octocat:).
@@ -64,7 +100,7 @@ bool lookUp(const Codes &codes, std::string_view name, Hit &hit);
 // The same without the aliases (only sets), and so what -demojize may write.
 bool lookUpInSets(const Codes &codes, std::string_view name, Hit &hit);
 // The meaning of `name` in the chosen sets, then in every other set in the order of
-// sets::setNames: what -emojize and an alias's :name: read. No aliases.
+// sets::setName: what -emojize and an alias's :name: read. No aliases.
 bool lookUpAnywhere(const Codes &codes, std::string_view name, Hit &hit);
 
 // Calls visit(context, name, hit) for every name, as the usage listing gives them: the aliases in

@@ -3,7 +3,7 @@
 // -emojize reads by default (codemap/nametable.h). Built for the build machine, also in a cross
 // build, since the files are the same for every target.
 //
-// Usage: emoji-codes-compile OUTPUT_DIR SET.txt...   (the sets in the order of sets::setNames)
+// Usage: emoji-codes-compile OUTPUT_DIR SET.txt...   (the sets in the order of sets::setName)
 
 #include <algorithm>
 #include <cstdio>
@@ -198,7 +198,8 @@ int main(int argc, char *argv[]) {
   bytes = reinterpret_cast<unsigned char *>(file.data());
   std::copy(std::begin(names::kind.magic), std::end(names::kind.magic), file.begin());
   datafile::write32(bytes + datafile::versionAt, names::kind.version);
-  std::copy(names::fileName.begin(), names::fileName.end(), file.begin() + datafile::nameAt);
+  std::copy(std::begin(names::fileName), std::end(names::fileName) - 1,
+            file.begin() + datafile::nameAt);
   datafile::write32(bytes + names::slotCountAt, static_cast<std::uint32_t>(size.slots));
   datafile::write32(bytes + names::slotsField, static_cast<std::uint32_t>(slotsAt));
   datafile::write32(bytes + names::textField, static_cast<std::uint32_t>(textAt));

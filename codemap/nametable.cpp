@@ -216,7 +216,7 @@ const NameTable &nameTable(const Codes &codes) {
   std::memcpy(kept.chosen, codes.chosen, codes.count);
   kept.aliases = codes.aliases.list;
   kept.aliasCount = codes.aliases.count;
-  // The sets in the order of sets::setNames, with neither alias nor choice, as the build made it.
+  // The sets in the order of sets::setName, with neither alias nor choice, as the build made it.
   if (madeDefault(codes)) {
     if (kept.file.data && kept.dir != dataDirectory())
       datafile::close(kept.file);

@@ -10,7 +10,7 @@
 #include "hash.h"
 
 // Every name that -emojize reads, in one flat table built at its first use: the aliases, the
-// chosen sets and then every other set in the order of sets::setNames, each name once with the
+// chosen sets and then every other set in the order of sets::setName, each name once with the
 // meaning that this precedence gives it (codes.h: lookUpAnywhere, the aliases before it). A lookup
 // hashes the name, reads one slot (8 bytes: the name's place and size, its meaning, a byte of its
 // hash) and, where the slot's byte agrees, compares the name with the table's text: two loads, the
@@ -43,7 +43,7 @@ inline constexpr std::size_t nameTablePadding = 16;
 // maxKeySize + nameTablePadding zero bytes or more. Every slot is checked as the file is read.
 namespace nametable::format {
 inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 1, ".names"};
-inline constexpr std::string_view fileName = "all";
+inline constexpr char fileName[] = "all";
 enum Field : std::size_t { slotCountAt = 20, slotsField = 32, textField = 36, textEndField = 40 };
 } // namespace nametable::format
 

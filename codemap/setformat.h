@@ -12,7 +12,7 @@
 //   header    the common fields; the name count, section offsets
 //   entries   one per name, in ascending byte order of the name, entrySize bytes each: where its
 //             text starts in the name text (the low 24 bits of a u32) and its flags (the top 8:
-//             shadowed, where a set before it in the order of sets::setNames has the name too), its
+//             shadowed, where a set before it in the order of sets::setName has the name too), its
 //             size (u8), its tones (u8: the first in the low four bits, the second above, 0 for
 //             none) and its emoji, a position in the catalogue (u16)
 //   by emoji  the entries' positions (u16), ordered by emoji, then tones, then the set's own order

@@ -12,7 +12,7 @@ using datafile::read32;
 
 std::size_t setNamed(std::string_view name) {
   std::size_t i = 0;
-  while (i < setCount && setNames[i] != name)
+  while (i < setCount && setName(i) != name)
     ++i;
   return i;
 }
@@ -49,9 +49,9 @@ bool fromMemory(const unsigned char *d, std::size_t size, std::string_view name,
 
 bool open(Id id, Set &set, const char *dir) {
   datafile::File file;
-  if (id == classic || !datafile::open(kind, setNames[id], file, dir))
+  if (id == classic || !datafile::open(kind, setName(id), file, dir))
     return false;
-  if (fromMemory(file.data, file.size, setNames[id], set))
+  if (fromMemory(file.data, file.size, setName(id), set))
     return true;
   datafile::close(file);
   return false;

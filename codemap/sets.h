@@ -20,9 +20,13 @@ namespace sets {
 enum Id : std::uint8_t { classic, github, slack, discord, cldr, emojibase };
 inline constexpr std::size_t setCount = 6;
 // Their names, in this order, which is also the order in which -emojize gives a name to the first
-// set that has it.
-inline constexpr std::string_view setNames[setCount] = {"classic", "github", "slack",
-                                                        "discord", "cldr",   "emojibase"};
+// set that has it (setName). Their text and where each starts: no pointers, so nothing for the
+// start-up to relocate.
+inline constexpr char setNameText[] = "classicgithubslackdiscordcldremojibase";
+inline constexpr unsigned char setNameStarts[setCount + 1] = {0, 7, 13, 18, 25, 29, 38};
+inline std::string_view setName(std::size_t id) {
+  return {setNameText + setNameStarts[id], std::size_t{setNameStarts[id + 1]} - setNameStarts[id]};
+}
 // The set named `name`, or setCount.
 std::size_t setNamed(std::string_view name);
 

@@ -43,12 +43,7 @@ bool openIn(char *path, std::size_t at, std::string_view subdir, const Kind &kin
   for (std::string_view piece : {subdir, name, extension})
     end = static_cast<char *>(std::memcpy(end, piece.data(), piece.size())) + piece.size();
   *end = '\0';
-  if (!readFile(path, maxSize, file))
-    return false;
-  if (checked(file.data, file.size, kind, name))
-    return true;
-  close(file);
-  return false;
+  return readFile(path, maxSize, file);
 }
 
 } // namespace
@@ -65,7 +60,8 @@ bool readFile(const char *path, std::size_t room, File &file) {
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<std::uint64_t>(info.st_size) <= room) {
     size = static_cast<std::size_t>(info.st_size);
-    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                -1, 0);
   }
   auto *bytes = static_cast<unsigned char *>(copy);
   bool whole = copy != MAP_FAILED;

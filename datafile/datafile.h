@@ -41,7 +41,7 @@ enum Field : std::size_t {
 struct Kind {
   char magic[8];
   std::uint32_t version;
-  const char *extension; // ".lang"
+  char extension[8]; // ".lang", in the struct: no pointer for the start-up to relocate
 };
 
 inline std::uint32_t read32(const unsigned char *at) {
@@ -61,20 +61,19 @@ inline std::uint64_t read64(const unsigned char *at) {
   return word;
 }
 
-// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Four sums at once,
-// since it reads the whole file on every start that needs one: a few instructions per 32 bytes.
+// The checksum of `size` bytes (a multiple of 8), its own field read as zero. Eight sums at once,
+// since it reads the whole file on every start that needs one: a few instructions per 64 bytes.
 inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
-  std::uint64_t sums[4] = {};
+  std::uint64_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
   std::size_t at = 0;
-  for (; at + 32 <= size; at += 32) {
-    sums[0] += read64(data + at);
-    sums[1] += read64(data + at + 8);
-    sums[2] += read64(data + at + 16);
-    sums[3] += read64(data + at + 24);
+  for (; at + 64 <= size; at += 64) {
+    a += read64(data + at), b += read64(data + at + 8), c += read64(data + at + 16);
+    d += read64(data + at + 24), e += read64(data + at + 32), f += read64(data + at + 40);
+    g += read64(data + at + 48), h += read64(data + at + 56);
   }
   for (; at < size; at += 8)
-    sums[0] += read64(data + at);
-  return sums[0] + sums[1] + sums[2] + sums[3] - read64(data + checksumAt);
+    a += read64(data + at);
+  return a + b + c + d + e + f + g + h - read64(data + checksumAt);
 }
 
 // Writes the size and the checksum into a file image made at build time, `size` a multiple of 8.
@@ -96,8 +95,8 @@ struct File {
 // share/emoji/), or from `dir` where given, and reads it whole into memory of its own: never
 // waiting (a FIFO or a device in its place is refused), a regular file only, at most maxSize
 // bytes. A copy, not a mapping: a file rewritten in place while mapped would end the process
-// (SIGBUS) where it shrank, while a copy is checked once and then stays as it was checked. False
-// when no file opens, reads whole and passes checked().
+// (SIGBUS) where it shrank, while a copy, once checked, stays as it was checked. False when no file
+// opens and reads whole. The caller checks it: checked() and its kind's own checks.
 bool open(const Kind &kind, std::string_view name, File &file, const char *dir = nullptr);
 
 // Reads the regular file at `path` whole into memory of its own, as open() does: never waiting,

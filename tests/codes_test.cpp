@@ -113,7 +113,10 @@ TEST(Codes, ChoosingSets) {
       {{"emoji", "-codes=cldr", "-a", "_up:"}, {}, 0, "\U0001F446\n"},
       {{"emoji", "-codes=discord", "-a", "tone3:"}, {}, 0, "\U0001F44D\U0001F3FD\n"},
       // A bad element of EMOJI_CODES is passed over; with none left, classic holds.
-      {{"emoji", "running_man"}, {"EMOJI_CODES=gihtub,github"}, 0, "\U0001F3C3\u200D\u2642\uFE0F\n"},
+      {{"emoji", "running_man"},
+       {"EMOJI_CODES=gihtub,github"},
+       0,
+       "\U0001F3C3\u200D\u2642\uFE0F\n"},
       {{"emoji", "running_man"}, {"EMOJI_CODES=gihtub"}, 0, "\U0001F3C3\n"},
       {{"emoji", "running_man"}, {"EMOJI_CODES="}, 0, "\U0001F3C3\n"},
       {{"emoji", "running_man"}, {"EMOJI_CODES=,github,"}, 0, "\U0001F3C3\u200D\u2642\uFE0F\n"},
@@ -121,7 +124,11 @@ TEST(Codes, ChoosingSets) {
       {{"emoji", "-codes=gihtub", "smile"}, {}, 2, "", "emoji: -codes=gihtub" + noSuchSet},
       {{"emoji", "-codes=github,", "smile"}, {}, 2, "", "emoji: -codes=" + noSuchSet},
       {{"emoji", "-codes=", "smile"}, {}, 2, "", "emoji: -codes=" + noSuchSet},
-      {{"emoji", "-codes=GitHub", "smile"}, {"EMOJI_CODES=github"}, 2, "", "emoji: -codes=GitHub" + noSuchSet},
+      {{"emoji", "-codes=GitHub", "smile"},
+       {"EMOJI_CODES=github"},
+       2,
+       "",
+       "emoji: -codes=GitHub" + noSuchSet},
       {{"emoji", "-codes=\x1b[31m", "-emojize"}, {}, 2, "", "emoji: -codes=?[31m" + noSuchSet},
       {{"emoji", "-codes=x", "-codes=github", "smile"}, {}, 2, "", "emoji: -codes=x" + noSuchSet},
       {{"emoji", "-help", "-codes=x"}, {}, 2, "", "emoji: -codes=x" + noSuchSet},
@@ -130,13 +137,22 @@ TEST(Codes, ChoosingSets) {
        {},
        0,
        "\U0001F3C3 \U0001F1FA\U0001F1F8 \U0001F44D\U0001F3FD\n"},
-      {{"emoji", "-emojize", "-codes=github", ":running_man:"}, {}, 0, "\U0001F3C3\u200D\u2642\uFE0F\n"},
-      {{"emoji", "-emojize", ":running_man:"}, {"EMOJI_CODES=github"}, 0, "\U0001F3C3\u200D\u2642\uFE0F\n"},
+      {{"emoji", "-emojize", "-codes=github", ":running_man:"},
+       {},
+       0,
+       "\U0001F3C3\u200D\u2642\uFE0F\n"},
+      {{"emoji", "-emojize", ":running_man:"},
+       {"EMOJI_CODES=github"},
+       0,
+       "\U0001F3C3\u200D\u2642\uFE0F\n"},
       {{"emoji", "-demojize", "-codes=github", "\U0001F97A \U0001F3C3 \U0001F44D\U0001F3FD"},
        {},
        0,
        ":pleading_face: :runner: \U0001F44D\U0001F3FD\n"},
-      {{"emoji", "-demojize", "-codes=discord", "\U0001F44D\U0001F3FD"}, {}, 0, ":thumbsup_tone3:\n"},
+      {{"emoji", "-demojize", "-codes=discord", "\U0001F44D\U0001F3FD"},
+       {},
+       0,
+       ":thumbsup_tone3:\n"},
       {{"emoji", "-demojize", "-codes=cldr,github", "\U0001F44D \U0001F1FA\U0001F1F8"},
        {},
        0,
@@ -226,7 +242,7 @@ TEST(Codes, ListingsHoldTheChosenSetsInOrder) {
 // each emoji having become a name.
 TEST(Codes, EachSetGivesItsTextBack) {
   for (std::size_t id = sets::github; id < sets::setCount; ++id) {
-    const std::string set(sets::setNames[id]);
+    const std::string set(sets::setName(id));
     std::set<std::string> forms;
     for (const auto &[name, emoji] : tableOf(set))
       forms.insert(emoji);
@@ -264,22 +280,20 @@ TEST(Aliases, Files) {
       {"one alias", good, nullptr, 0, "python \U0001F40D\n"},
       {"no newline at the end", "python \U0001F40D", nullptr, 0, "python \U0001F40D\n"},
       {"comments and blank lines",
-       "# mine\n\n  \t\npython\t\U0001F40D   # the snake\nhash #\uFE0F\u20E3 #\n",
-       nullptr,
-       0,
+       "# mine\n\n  \t\npython\t\U0001F40D   # the snake\nhash #\uFE0F\u20E3 #\n", nullptr, 0,
        "python \U0001F40D\nhash #\uFE0F\u20E3\n"},
       {"emoji in a tone and names of any set",
        "ok \U0001F44C\U0001F3FD\nshipit :rocket:\nplead :pleading_face:\nmine\t:flag-us:\r\n",
-       nullptr,
-       0,
+       nullptr, 0,
        "ok \U0001F44C\U0001F3FD\nshipit \U0001F680\nplead \U0001F97A\nmine \U0001F1FA\U0001F1F8\n",
        ""},
       {"each kind of bad line",
-       "Python \U0001F40D\n" + std::string(65, 'a') + " \U0001F40D\nlonely\nx \U0001F40D y\n"
-       "x abc\nx :no_such_name:\nx :python:\npython \U0001F40D\npython \U0001F422\n"
-       ":y: \U0001F40D\nx \U0001F3FB\n" + std::string(64, 'b') + " :smile:\n",
-       nullptr,
-       1,
+       "Python \U0001F40D\n" + std::string(65, 'a') +
+           " \U0001F40D\nlonely\nx \U0001F40D y\n"
+           "x abc\nx :no_such_name:\nx :python:\npython \U0001F40D\npython \U0001F422\n"
+           ":y: \U0001F40D\nx \U0001F3FB\n" +
+           std::string(64, 'b') + " :smile:\n",
+       nullptr, 1,
        "python \U0001F40D\n" + std::string(64, 'b') +
            " \U0001F604\n"
            "line 1: a name of other bytes than a-z, 0-9, _, + and -\n"
@@ -347,13 +361,13 @@ TEST(Aliases, ComeBeforeEverySet) {
   EXPECT_EQ(runWith({"emoji", ":zz_last:"}, env).out, "\u26A1\n");
   EXPECT_EQ(runWith({"emoji", "-codes=github", "-a", "z_l"}, env).out, "\u26A1\n");
   EXPECT_EQ(runWith({"emoji", "-emojize", ":smile: :joy:"}, env).out, "\U0001F40D \U0001F602\n");
-  EXPECT_EQ(runWith({"emoji", "-demojize", "\U0001F40D \U0001F604"}, env).out,
-            ":snake: :smile:\n");
+  EXPECT_EQ(runWith({"emoji", "-demojize", "\U0001F40D \U0001F604"}, env).out, ":snake: :smile:\n");
   const std::string names = runWith({"emoji", "-completion-list"}, env).out;
   EXPECT_EQ(names.substr(0, 21), "smile zz_last +1 -1 1");
   EXPECT_EQ(names.find(" smile "), std::string::npos) << "each name once";
-  const std::string listing = runWith({"emoji"}, env).out,
-                    head = "== Supported Emoji ==\n:smile: \U0001F40D\n:zz_last: \u26A1\n:+1: \U0001F44D\n";
+  const std::string
+      listing = runWith({"emoji"}, env).out,
+      head = "== Supported Emoji ==\n:smile: \U0001F40D\n:zz_last: \u26A1\n:+1: \U0001F44D\n";
   EXPECT_EQ(listing.substr(0, head.size()), head);
   const std::string snake = "\U0001F40D :smile: :snake: snake\n";
   EXPECT_EQ(runWith({"emoji", "-search", "snake"}, env).out.substr(0, snake.size()), snake);
