@@ -148,16 +148,27 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
     return at != shaped + shapedCount && at->name == name;
   };
   std::size_t count = 0;
+  // What a value means, kept for the next line that has the same: a file of many lines mostly
+  // repeats its values, and looking one up takes a walk over the catalogue.
+  std::string_view value;
+  sets::Meaning meaning{noEmoji};
+  bool good = false;
+  Reason reason = Reason::notEmoji;
   for (std::size_t i = 0; i < shapedCount; ++i) {
     const Shaped &line = shaped[i];
-    sets::Meaning meaning{noEmoji};
-    const std::string_view code = codeName(line.value);
-    if (code.empty() && !emojiOf(line.value, meaning))
-      leave(line.line, Reason::notEmoji);
-    else if (!code.empty() && isAlias(code))
-      leave(line.line, Reason::ofAlias);
-    else if (!code.empty() && !(sets::isName(code) && resolve(context, code, meaning)))
-      leave(line.line, Reason::unknown);
+    if (i == 0 || line.value != value) {
+      value = line.value;
+      const std::string_view code = codeName(value);
+      meaning = {noEmoji};
+      reason = code.empty() && !emojiOf(value, meaning) ? Reason::notEmoji
+               : !code.empty() && isAlias(code)         ? Reason::ofAlias
+               : !code.empty() && !(sets::isName(code) && resolve(context, code, meaning))
+                   ? Reason::unknown
+                   : Reason::givenTwice;
+      good = reason == Reason::givenTwice;
+    }
+    if (!good)
+      leave(line.line, reason);
     else if (count > 0 && list[count - 1].name == line.name)
       leave(line.line, Reason::givenTwice);
     else
