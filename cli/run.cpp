@@ -335,8 +335,9 @@ int usageError(Output &err, std::string_view option, std::string_view value, std
 int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
                 Output &err) {
   bool given = false;
+  // The first two bytes tell most words from -codes= without measuring them.
   for (int i = 1; i < argc; ++i)
-    if (beginsWith(argv[i], "-codes=")) {
+    if (argv[i][0] == '-' && argv[i][1] == 'c' && beginsWith(argv[i], "-codes=")) {
       std::string_view bad;
       switch (choose(argv[i] + 7, codes, bad)) {
       case Chosen::noSuchSet:

@@ -124,6 +124,21 @@ Chosen choose(std::string_view list, Codes &codes, std::string_view &bad) {
 
 void chooseLeniently(std::string_view list, Codes &codes) { chooseFrom(list, codes, nullptr); }
 
+void takeVariable(const char *entry, Environment &found) {
+  const char first = entry[0];
+  const char *&value = first == 'E' ? found.codes : first == 'H' ? found.home : found.config;
+  using namespace std::literals;
+  const std::string_view name = first == 'E'   ? "EMOJI_CODES="sv
+                                : first == 'H' ? "HOME="sv
+                                               : "XDG_CONFIG_HOME="sv;
+  // A byte at a time up to the first that differs: the entry may be shorter than the name.
+  std::size_t i = 1;
+  while (i < name.size() && entry[i] == name[i])
+    ++i;
+  if (i == name.size() && !value)
+    value = entry + i;
+}
+
 void readAliases(Codes &codes, const Environment &environment) {
   const auto resolve = [](void *context, std::string_view name, sets::Meaning &meaning) {
     Hit hit;

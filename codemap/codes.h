@@ -50,33 +50,19 @@ void chooseLeniently(std::string_view list, Codes &codes);
 struct Environment {
   const char *codes = nullptr, *config = nullptr, *home = nullptr;
 };
-// Inline, as every lookup reads it: compiled with the front end, for speed.
+// Inline, as every lookup reads it.
+// Takes the entry where it is one of the three variables, which begin with E, H or X.
+void takeVariable(const char *entry, Environment &found);
 inline Environment environmentOf(const char *const *environment) {
   Environment found;
-  // The variables by their first letters' place above E: EMOJI_CODES, HOME, XDG_CONFIG_HOME.
-  constexpr unsigned places[] = {0, 'H' - 'E', 'X' - 'E'};
-  const char **values[] = {&found.codes, &found.home, &found.config};
-  for (; environment && *environment; ++environment) {
-    const char *entry = *environment;
-    const unsigned first = static_cast<unsigned char>(entry[0]) - 'E';
-    // Most variables begin with none of the three letters: one test passes them over.
-    constexpr std::uint32_t any = 1u << 0 | 1u << ('H' - 'E') | 1u << ('X' - 'E');
-    if (first > 'X' - 'E' || !(any >> first & 1))
-      continue;
-    std::size_t k = 0;
-    while (k < 3 && places[k] != first)
-      ++k;
-    if (k == 3 || *values[k])
-      continue;
-    // Compared a byte at a time up to the first that differs, as few are read as the names differ
-    // in.
-    const std::string_view name = k == 0 ? "EMOJI_CODES=" : k == 1 ? "HOME=" : "XDG_CONFIG_HOME=";
-    std::size_t i = 1;
-    while (i < name.size() && entry[i] == name[i])
-      ++i;
-    if (i == name.size())
-      *values[k] = entry + i;
-  }
+  // Most variables begin with none of the three letters: passed over at once, a test of a bit;
+  // the few that do, by their second letter (the first is no NUL, so it can be read).
+  constexpr std::uint32_t firsts = 1u | 1u << ('H' - 'E') | 1u << ('X' - 'E');
+  for (const char *entry; environment && (entry = *environment) != nullptr; ++environment)
+    if (const unsigned first = static_cast<unsigned char>(entry[0]) - 'E';
+        first <= 'X' - 'E' && (firsts >> first & 1)) [[unlikely]]
+      if (entry[1] == (first == 0 ? 'M' : first == 'H' - 'E' ? 'O' : 'D'))
+        takeVariable(entry, found);
   return found;
 }
 
