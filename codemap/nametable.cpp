@@ -20,25 +20,29 @@ std::size_t roomOf(std::size_t size) { return std::max<std::size_t>(16, (size + 
 void NameTableBuilder::add(const char *name, std::size_t size, std::uint16_t emoji,
                            std::uint8_t tones) {
   // Never fuller than that, whatever a file says of its names: a probe always ends.
-  if (size == 0 || size + 2 > maxKeySize || used + roomOf(size) + nameTablePadding > textSize ||
-      8 * (filled + 1) > 5 * (mask + 1))
+  const std::size_t record = sizeof(NameRecord) + roomOf(size);
+  if (size == 0 || size + 2 > maxKeySize || used + record + nameTablePadding > textSize ||
+      8 * (filled + 1) > 5 * (mask + 1) || used / 8 >= std::size_t{1} << 24)
     return;
-  // Written where the next name goes, with its colon, then looked up from there.
-  char *const key = text + used;
+  // Written where the next record goes, its name with its colon, then looked up from there.
+  char *const key = text + used + sizeof(NameRecord);
   std::memcpy(key, name, size);
   key[size] = ':';
   const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
   const std::uint32_t h = hashing::hashOf(size + 1, blocks);
   const std::uint8_t check = nametable::checkOf(h);
   std::size_t at = h & mask;
-  for (; slots[at].check != 0; at = (at + 1) & mask)
-    if (slots[at].check == check &&
-        nametable::isNameAt(text + slots[at].key, key, size + 1, blocks)) {
+  for (; slots[at] != 0; at = (at + 1) & mask)
+    if ((slots[at] & 0xFF) == check &&
+        nametable::isNameAt(text + 8 * std::size_t{slots[at] >> 8} + sizeof(NameRecord), key,
+                            size + 1, blocks)) {
       std::memset(key, 0, size + 1);
       return;
     }
-  slots[at] = {static_cast<std::uint32_t>(used), emoji, tones, check};
-  used += roomOf(size);
+  const NameRecord meaning = {emoji, tones, {}};
+  std::memcpy(text + used, &meaning, sizeof meaning);
+  slots[at] = static_cast<std::uint32_t>(used / 8) << 8 | check;
+  used += record;
   ++filled;
 }
 
@@ -98,7 +102,7 @@ bool madeDefault(const Codes &codes) {
 } // namespace
 
 std::size_t nameTableText(std::size_t count, std::size_t bytes) {
-  return bytes + 16 * count + nameTablePadding;
+  return bytes + 24 * count + nameTablePadding;
 }
 
 hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
@@ -112,14 +116,14 @@ hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
 NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]) {
   std::size_t names = codes.aliases.count, bytes = 0;
   for (std::size_t i = 0; i < codes.aliases.count; ++i)
-    bytes += roomOf(codes.aliases.list[i].name.size());
+    bytes += sizeof(NameRecord) + roomOf(codes.aliases.list[i].name.size());
   names += entryCount(emojiCodeMap);
-  bytes += emojiCodeMap.names.size() + 16 * entryCount(emojiCodeMap);
+  bytes += emojiCodeMap.names.size() + 24 * entryCount(emojiCodeMap);
   // Each name once: a set adds those that no set before it in their order has.
   for (std::size_t id = 1; id < sets::setCount; ++id)
     if (const sets::Set *set = data[id]) {
       names += std::min(set->newNames, set->count);
-      bytes += set->namesEnd - set->names + 16 * std::size_t{set->count};
+      bytes += set->namesEnd - set->names + 24 * std::size_t{set->count};
     }
   std::size_t slots = 16;
   while (5 * slots < 8 * names)
@@ -181,16 +185,21 @@ bool madeNameTable(const unsigned char *d, std::size_t size, NameTable &table) {
       textEnd < textAt || std::uint64_t{textEnd} + maxKeySize + nameTablePadding > size ||
       textAt % 8 != 0)
     return false;
-  // Every slot, so that a lookup may trust them: a name inside the text, a meaning of the
+  // Every slot, so that a lookup may trust them: a record inside the text with a meaning of the
   // catalogue's, and an empty slot somewhere, where every probe stops.
   const auto *slot = reinterpret_cast<const NameSlot *>(d + slotsAt);
   bool empty = false;
   for (std::uint32_t i = 0; i < slots; ++i) {
-    const NameSlot &s = slot[i];
-    empty = empty || s.check == 0;
-    if (s.check != 0 &&
-        (s.key >= textEnd - textAt || (s.emoji >= emojiCount && s.emoji != noEmoji) ||
-         (s.tones & 0xF) > 5 || s.tones >> 4 > 5))
+    empty = empty || slot[i] == 0;
+    if (slot[i] == 0)
+      continue;
+    const std::uint64_t at = 8 * std::uint64_t{slot[i] >> 8};
+    NameRecord record;
+    if (at + sizeof record > textEnd - textAt)
+      return false;
+    std::memcpy(&record, d + textAt + at, sizeof record);
+    if ((record.emoji >= emojiCount && record.emoji != noEmoji) || (record.tones & 0xF) > 5 ||
+        record.tones >> 4 > 5)
       return false;
   }
   if (!empty)
@@ -246,18 +255,20 @@ const NameTable &nameTable(const Codes &codes) {
   return kept.table;
 }
 
-const NameSlot *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
+const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
   return findName(table, p, size);
 }
 
-const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,
-                             const hashing::Blocks &blocks, std::uint32_t hash) {
+const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
+                               const hashing::Blocks &blocks, std::uint32_t hash) {
   const std::uint8_t check = nametable::checkOf(hash);
   for (std::size_t at = (hash + 1) & table.mask;; at = (at + 1) & table.mask) {
-    const NameSlot &slot = table.slots[at];
-    if (slot.check == 0)
+    const NameSlot slot = table.slots[at];
+    if (slot == 0)
       return nullptr;
-    if (slot.check == check && nametable::isNameAt(table.text + slot.key, p, size, blocks))
-      return &slot;
+    const auto *record =
+        reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8});
+    if ((slot & 0xFF) == check && nametable::isNameAt(record->name(), p, size, blocks))
+      return record;
   }
 }

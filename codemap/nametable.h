@@ -12,25 +12,30 @@
 // Every name that -emojize reads, in one flat table built at its first use: the aliases, the
 // chosen sets and then every other set in the order of sets::setName, each name once with the
 // meaning that this precedence gives it (codes.h: lookUpAnywhere, the aliases before it). A lookup
-// hashes the name, reads one slot (8 bytes: the name's place and size, its meaning, a byte of its
-// hash) and, where the slot's byte agrees, compares the name with the table's text: two loads, the
-// second known from the first, which a loop over many keys can issue ahead.
+// hashes the name, reads one slot (4 bytes: where the name's record is, a byte of its hash) and,
+// where the slot's byte agrees, the record: the name's meaning and the name itself, compared with
+// the key. Two loads, the second known from the first, which a loop over many keys can issue
+// ahead; the slots small, so that those of the names most used lie in few lines of the cache.
 
-struct NameSlot {
-  std::uint32_t key; // where its name, and the colon after it, start in the text
+// A slot: the record's place in the text, in units of 8 bytes, above a byte of the name's hash
+// that its position does not hold (never 0); 0 for an empty slot.
+using NameSlot = std::uint32_t;
+// A record, at a multiple of 8 bytes of the text: the meaning, then the name with the colon after
+// it, followed by zero bytes to the next multiple of 8, at least 16 bytes for the name:
+// "smile:\0\0\0\0\0\0\0\0\0\0".
+struct NameRecord {
   std::uint16_t
       emoji;          // noEmoji: the name is classic's, of no emoji (:octocat:), and stays as typed
   std::uint8_t tones; // the first tone (low 4 bits) and the second, 0 for none
-  std::uint8_t check; // bits of the hash that the slot's position does not hold; 0: an empty slot
+  std::uint8_t zero[5];
+  const char *name() const { return reinterpret_cast<const char *>(this) + sizeof(NameRecord); }
 };
-static_assert(sizeof(NameSlot) == 8);
+static_assert(sizeof(NameRecord) == 8);
 
 struct NameTable {
   const NameSlot *slots = nullptr;
-  std::size_t mask = 0; // slots - 1: a power of two of them, at most 5/8 full
-  // The names, each with the colon after it, at a multiple of 8 bytes and followed by zero bytes to
-  // the next, at least 16 bytes a name: "smile:\0\0\0\0\0\0\0\0\0\0".
-  const char *text = nullptr;
+  std::size_t mask = 0;       // slots - 1: a power of two of them, at most 5/8 full
+  const char *text = nullptr; // the records
 };
 
 // How far past its end a name in colons is read in a lookup.
@@ -42,7 +47,7 @@ inline constexpr std::size_t nameTablePadding = 16;
 // header of every data file (datafile/datafile.h), then the slots, then the text and, after it,
 // maxKeySize + nameTablePadding zero bytes or more. Every slot is checked as the file is read.
 namespace nametable::format {
-inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 1, ".names"};
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 2, ".names"};
 inline constexpr char fileName[] = "all";
 enum Field : std::size_t { slotCountAt = 20, slotsField = 32, textField = 36, textEndField = 40 };
 } // namespace nametable::format
@@ -57,8 +62,9 @@ NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets
 std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets::setCount],
                            NameSlot *slots, std::size_t slotCount, char *text,
                            std::size_t textSize);
-// A table being built in zeroed memory: of names and their meanings, or of other texts that hold no
-// colon (-demojize's emoji) and a number of 24 bits in `emoji` and `tones`.
+// A table being built in zeroed memory, its text at a multiple of 8 bytes: of names and their
+// meanings, or of other texts that hold no colon (-demojize's emoji) and a number of 24 bits in
+// `emoji` and `tones`.
 struct NameTableBuilder {
   NameSlot *slots;
   std::size_t mask; // slots - 1, a power of two
@@ -108,22 +114,24 @@ inline std::uint8_t checkOf(std::uint32_t h) { return static_cast<std::uint8_t>(
 } // namespace nametable
 
 // findName, out of line: for the lookups off the filters' hot loops.
-const NameSlot *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);
+const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);
 // findName's search past the first slot of a probe, out of line.
-const NameSlot *findNameFrom(const NameTable &table, const char *p, std::size_t size,
-                             const hashing::Blocks &blocks, std::uint32_t hash);
+const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
+                               const hashing::Blocks &blocks, std::uint32_t hash);
 
-// The slot of the key (":name:") whose name and closing colon are the `size` bytes at p (2 to
+// The record of the key (":name:") whose name and closing colon are the `size` bytes at p (2 to
 // maxKeySize - 1 of them, readable for nameTablePadding bytes past their end, no colon before the
 // last), or null where the table has no such name. The names given first, which the names that
 // a run chose are, mostly lie in the first slot that their hash gives, which is tried inline.
-[[gnu::always_inline]] inline const NameSlot *findName(const NameTable &table, const char *p,
-                                                       std::size_t size) {
+[[gnu::always_inline]] inline const NameRecord *findName(const NameTable &table, const char *p,
+                                                         std::size_t size) {
   const hashing::Blocks blocks = nametable::blocksOf(p, size);
   const std::uint32_t hash = hashing::hashOf(size, blocks);
-  const NameSlot &slot = table.slots[hash & table.mask];
-  if (slot.check == nametable::checkOf(hash) &&
-      nametable::isNameAt(table.text + slot.key, p, size, blocks)) [[likely]]
-    return &slot;
-  return slot.check == 0 ? nullptr : findNameFrom(table, p, size, blocks, hash);
+  const NameSlot slot = table.slots[hash & table.mask];
+  const auto *record =
+      reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8});
+  if ((slot & 0xFF) == nametable::checkOf(hash) &&
+      nametable::isNameAt(record->name(), p, size, blocks)) [[likely]]
+    return record;
+  return slot == 0 ? nullptr : findNameFrom(table, p, size, blocks, hash);
 }

@@ -118,7 +118,7 @@ std::string_view keyOf(const ClusterKeys &keys, const char *emoji, std::size_t s
   char form[maxTonedPoints * 4 + 1 + nameTablePadding] = {};
   std::memcpy(form, emoji, size);
   form[size] = ':';
-  const NameSlot *slot = findNameOutOfLine(keys.table, form, size + 1);
+  const NameRecord *slot = findNameOutOfLine(keys.table, form, size + 1);
   return slot ? keys.names[slot->emoji | std::size_t{slot->tones} << 16] : std::string_view();
 }
 

@@ -48,7 +48,7 @@ const NameTable &namesOf(Emojizer &state) {
   char base[maxKeySize + nameTablePadding] = {};
   std::memcpy(base, key, size - suffix - 1);
   base[size - suffix - 1] = ':';
-  const NameSlot *slot = findNameOutOfLine(table, base + 1, size - suffix - 1);
+  const NameRecord *slot = findNameOutOfLine(table, base + 1, size - suffix - 1);
   if (!slot || slot->emoji == noEmoji || slot->tones != 0 || !takesTone(slot->emoji))
     return {};
   return {slot->emoji, static_cast<std::uint8_t>(key[size - 2] - '0')};
@@ -61,7 +61,7 @@ Match emojiOf(Emojizer &state, std::string_view key) {
   char padded[maxKeySize + nameTablePadding] = {};
   std::memcpy(padded, key.data(), key.size());
   const NameTable &table = namesOf(state);
-  if (const NameSlot *slot = findNameOutOfLine(table, padded + 1, key.size() - 1))
+  if (const NameRecord *slot = findNameOutOfLine(table, padded + 1, key.size() - 1))
     return {slot->emoji, slot->tones};
   return discordTone(table, padded, key.size());
 }
@@ -244,7 +244,7 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
       if ((span - 2 >= keyRoom - 2) | (static_cast<signed char>(colon[span - 1]) <= ' '))
         continue;
       // Not a key, one without an emoji, or inside a key already replaced.
-      const NameSlot *slot = findName(*table, colon + 1, span);
+      const NameRecord *slot = findName(*table, colon + 1, span);
       Match match = slot ? Match{slot->emoji, slot->tones} : Match{};
       if (!slot) [[unlikely]]
         match = discordTone(*table, colon, span + 1);

@@ -67,7 +67,7 @@ void names(const std::vector<unsigned char> &file) {
     for (std::size_t i = 0; i + 1 < size; ++i)
       key[i] = static_cast<char>('a' + (size + i) % 26);
     key[size - 1] = ':';
-    if (const NameSlot *slot = findNameOutOfLine(table, key, size))
+    if (const NameRecord *slot = findNameOutOfLine(table, key, size))
       require(slot->emoji < emojiCount || slot->emoji == noEmoji);
   }
 }
