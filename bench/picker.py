@@ -26,8 +26,9 @@ import time
 
 ROWS, COLUMNS = 100, 120  # a window whose first frame, of every emoji, is about 4 KB
 FRAME_END = b"\x1b[?25h"  # what ends every frame: the cursor shown again, in the prompt
-SESSION = (list("party") + ["\x7f"] * 5 + list("heart") + ["\x1b[B"] * 3 + ["\x1b[6~", "\x1b[F", "\x1b[H"]
-           + ["\x15"] + list("cat face") + ["\x17", "\x1b[A"])
+# Typing, Backspace, moves (a wheel notch among them), Ctrl-U, Alt-Backspace and Ctrl-W.
+SESSION = (list("party") + ["\x7f"] * 5 + list("heart") + ["\x1b[B"] * 3 + ["\x1b[<65;10;10M"]
+           + ["\x1b[6~", "\x1b[F", "\x1b[H"] + ["\x15"] + list("cat face") + ["\x1b\x7f", "\x17", "\x1b[A"])
 PASTE = "a " * 512
 FLOOR = "pick"  # the floor's name among the floors' cases
 

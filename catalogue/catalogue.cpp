@@ -1,7 +1,9 @@
 #include "catalogue.h"
 
-#include "codemap/hash.h"
+#include "codemap/codemap.h"
 #include "codemap/rows.h"
+#include "text/emoji.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -182,9 +184,8 @@ std::string_view textOf(Text text) { return {groupTexts.data() + text.at, text.s
 
 // Where a sequence's first code point ends, past the U+FE0F that a modifier takes the place of.
 std::size_t afterFirst(std::string_view sequence, std::size_t &next) {
-  const auto lead = static_cast<unsigned char>(sequence[0]);
-  const std::size_t end = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  next = hashing::isSelectorAt(sequence, end) ? end + 3 : end;
+  const std::size_t end = utf8::sizeOfLead(static_cast<unsigned char>(sequence[0]));
+  next = isSelectorAt(sequence, end) ? end + emojiSelectorBytes.size() : end;
   return end;
 }
 
@@ -206,12 +207,6 @@ std::string_view from(std::string_view text, std::size_t at) {
   return {text.data() + at, text.size() - at};
 }
 std::string_view upTo(std::string_view text, std::size_t at) { return {text.data(), at}; }
-// U+1F3FB..U+1F3FF.
-char *putTone(char *out, unsigned tone) {
-  out = put(out, "\xF0\x9F\x8F");
-  *out++ = static_cast<char>(0xBA + tone);
-  return out;
-}
 
 // A toned form adds at most two modifiers to its sequence, and ", " with two tone names (at most
 // "medium-light skin tone" each) to its name.
@@ -226,11 +221,6 @@ static_assert([] {
 }());
 
 // Emoji are compared with every U+FE0F left out.
-constexpr std::size_t skipSelectors(std::string_view text, std::size_t i) {
-  while (hashing::isSelectorAt(text, i))
-    i += 3;
-  return i;
-}
 constexpr bool sameEmoji(std::string_view a, std::string_view b) {
   std::size_t i = skipSelectors(a, 0), j = skipSelectors(b, 0);
   for (; i < a.size() && j < b.size() && a[i] == b[j]; i = skipSelectors(a, i + 1))
@@ -351,6 +341,10 @@ std::span<const std::uint16_t> emojiKeys(std::size_t i) {
 bool hasKeys(std::size_t i) { return (keys.counts[i / 32] >> 2 * (i % 32) & 3) != 0; }
 
 std::uint16_t emojiOfRow(std::size_t row) { return rowEmoji[row]; }
+std::uint16_t emojiOfKey(std::string_view key) {
+  const std::uint16_t row = findRow(emojiCodeMap, key);
+  return row == noRow ? noEmoji : rowEmoji[row];
+}
 const std::uint16_t *rowEmojis() { return rowEmoji.data(); }
 
 std::uint16_t findSequence(std::string_view emoji) {
@@ -359,8 +353,7 @@ std::uint16_t findSequence(std::string_view emoji) {
     return noEmoji;
   // Most emoji differ in their first code point, which rules them out at once: its bytes are
   // compared first (the pool's padding covers them).
-  const auto lead = static_cast<unsigned char>(emoji[first]);
-  const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  const std::size_t size = utf8::sizeOfLead(static_cast<unsigned char>(emoji[first]));
   if (first + size > emoji.size())
     return noEmoji;
   for (std::size_t i = 0; i < emojiCount; ++i) {
@@ -374,13 +367,11 @@ std::uint16_t findSequence(std::string_view emoji) {
   return noEmoji;
 }
 
-constexpr std::array<std::uint64_t, (0x900 + 0xB00) / 64> emojiPresentationBits = [] {
-  std::array<std::uint64_t, (0x900 + 0xB00) / 64> bits{};
+constexpr BitSet<0x900 + 0xB00> emojiPresentationBits = [] {
+  BitSet<0x900 + 0xB00> bits;
   for (const Range &range : presentationRanges)
-    for (char32_t c = range.first; c <= range.last; ++c) {
-      const std::size_t at = c >= 0x1F000 ? 0x900 + (c - 0x1F000) : c - 0x2300;
-      bits[at / 64] |= std::uint64_t{1} << at % 64;
-    }
+    for (char32_t c = range.first; c <= range.last; ++c)
+      bits.add(c >= 0x1F000 ? 0x900 + (c - 0x1F000) : c - 0x2300);
   return bits;
 }();
 static_assert(
@@ -436,10 +427,10 @@ std::size_t tonedSequence(std::size_t i, unsigned first, unsigned second, char *
     return std::size_t(put(out, form.sequence) - out);
   std::size_t next;
   const std::size_t end = afterFirst(form.sequence, next);
-  char *at = putTone(put(out, upTo(form.sequence, end)), first);
+  char *at = putSkinTone(put(out, upTo(form.sequence, end)), first);
   at = put(at, from(form.sequence, next));
   if (form.two || (form.tone & toneEach))
-    at = putTone(at, form.two ? second : first);
+    at = putSkinTone(at, form.two ? second : first);
   return std::size_t(at - out);
 }
 
@@ -475,11 +466,10 @@ std::uint16_t findToned(std::string_view emoji, unsigned &first, unsigned &secon
   std::size_t size = 0;
   first = second = 0;
   for (std::size_t i = 0; i < emoji.size();) {
-    if (i + 3 < emoji.size() && emoji[i] == '\xF0' && emoji[i + 1] == '\x9F' &&
-        emoji[i + 2] == '\x8F' && static_cast<unsigned char>(emoji[i + 3]) - 0xBBu < 5) {
-      second = static_cast<unsigned char>(emoji[i + 3]) - 0xBAu;
+    if (const unsigned tone = skinToneAt(emoji, i); tone != 0) {
+      second = tone;
       first = first == 0 ? second : first;
-      i += 4;
+      i += skinToneSize;
     } else if (size == sizeof bytes) {
       return noEmoji;
     } else {

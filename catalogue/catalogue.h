@@ -6,7 +6,9 @@
 #include <span>
 #include <string_view>
 
-// Unicode's emoji catalogue, version 17.0: every fully-qualified emoji of emoji-test.txt that holds
+#include "text/bits.h"
+
+// Unicode's emoji catalogue, version 18.0: every fully-qualified emoji of emoji-test.txt that holds
 // no skin tone modifier, in the file's order, with its Unicode name, group, subgroup, Emoji
 // version and shortcodes; its forms in each skin tone, which give the file's other
 // fully-qualified emoji; and the code points that Unicode shows as emoji by default. (The words
@@ -15,7 +17,7 @@
 // data, as offsets into byte arrays: nothing is built when the process starts, and nothing needs
 // relocating.
 
-inline constexpr std::size_t emojiCount = 1914;
+inline constexpr std::size_t emojiCount = 1923;
 inline constexpr std::uint16_t noEmoji = UINT16_MAX;
 
 // The emoji at position i of Unicode's order, i < emojiCount: its fully-qualified sequence. The
@@ -42,7 +44,7 @@ unsigned emojiVersion(std::size_t i);
 bool takesTone(std::size_t i);
 bool takesTwoTones(std::size_t i);
 // How many emoji take a tone.
-inline constexpr std::size_t tonedEmojiCount = 330;
+inline constexpr std::size_t tonedEmojiCount = 332;
 // Writes to `out` emoji i in tone `tone`, as emoji-test.txt lists it fully qualified (every person
 // of a sequence of people gets the tone: 🧑🏽‍🤝‍🧑🏽, 💏🏽), and gives its size.
 // For tone 0, or an emoji that takes none, that is its own sequence. `out` has room for
@@ -75,6 +77,8 @@ bool hasKeys(std::size_t i);
 std::uint16_t emojiOfRow(std::size_t row);
 // The same for every row, emojiOfRow(row) being rowEmojis()[row]: for loops that look up many.
 const std::uint16_t *rowEmojis();
+// The emoji of the code map's key `key` (":smile:"), or noEmoji where no key is so named.
+std::uint16_t emojiOfKey(std::string_view key);
 // No emoji that has a key has a longer sequence than this.
 inline constexpr std::size_t maxKeyedSequenceSize = 32;
 
@@ -85,20 +89,13 @@ std::uint16_t findSequence(std::string_view emoji);
 // Whether Unicode gives c the Emoji_Presentation property (emoji-data.txt), that is, shows it as
 // an emoji without U+FE0F. Inline, for the filters' hot loops: a bit a code point over the two
 // stretches that hold every such code point, U+2300..U+2BFF and then U+1F000..U+1FAFF.
-extern const std::array<std::uint64_t, (0x900 + 0xB00) / 64> emojiPresentationBits;
+extern const BitSet<0x900 + 0xB00> emojiPresentationBits;
 inline bool hasEmojiPresentation(char32_t c) {
   const std::size_t at = c - 0x1F000 < 0xB00  ? 0x900 + (c - 0x1F000)
                          : c - 0x2300 < 0x900 ? c - 0x2300
                                               : SIZE_MAX;
-  return at != SIZE_MAX && (emojiPresentationBits[at / 64] >> at % 64 & 1);
+  return at != SIZE_MAX && emojiPresentationBits.has(at);
 }
 
-// A set of emoji, by position: bit i % 64 of word i / 64.
-using EmojiSet = std::array<std::uint64_t, (emojiCount + 63) / 64>;
-
-// What a word matches among the emoji, as a source of words beside the search's own (the user's
-// languages) reports it: the emoji that have a word beginning with it, those that have it as a
-// whole word, and of those the ones whose names hold it.
-struct WordMatches {
-  EmojiSet begin{}, equal{}, equalInNames{};
-};
+// A set of emoji, by position.
+using EmojiSet = BitSet<emojiCount>;

@@ -51,7 +51,7 @@ bool stdinWouldWait(void *) {
 // The pointers to code are constants, in memory that is read-only once the process has started.
 int stdoutFd = STDOUT_FILENO, stderrFd = STDERR_FILENO;
 constexpr Drain toStdout{writeTo, &stdoutFd}, toStderr{writeTo, &stderrFd};
-constexpr Input in{readStdin, stdinWouldWait, nullptr, STDIN_FILENO};
+constexpr Input in{readStdin, stdinWouldWait, nullptr, STDIN_FILENO, STDOUT_FILENO};
 Output out{&toStdout};
 Output err{&toStderr};
 

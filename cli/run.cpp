@@ -1,20 +1,24 @@
 #include "run.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <new>
 
 #include "codemap/codemap.h"
 #include "codemap/codes.h"
+#include "desktop/desktop.h"
 #include "filter/filter.h"
 #include "filter/pieces.h"
 #include "lang/locale.h"
 #include "picker/picker.h"
-#include "search/search.h"
+#include "search/languages.h"
 #include "text/utf8.h"
 
 namespace {
@@ -99,8 +103,8 @@ template <std::size_t N> bool beginsWith(std::string_view arg, const char (&pref
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
          arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
-         arg == "-aliases" || beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=") ||
-         beginsWith(arg, "-codes=");
+         arg == "-type" || arg == "-n" || arg == "-aliases" || beginsWith(arg, "-tone=") ||
+         beginsWith(arg, "-lang=") || beginsWith(arg, "-codes=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -114,20 +118,20 @@ unsigned parseTone(std::string_view value) {
   return badTone;
 }
 
-// The emoji of the key at `row` in `tone`, where it takes one; otherwise the key's own value.
-int writeToned(Output &out, std::uint16_t row, unsigned tone, std::string_view value) {
+// The emoji of the key `key` in `tone`, where it takes one; otherwise the key's own value.
+std::string_view inTone(std::string_view key, unsigned tone, std::string_view value) {
   static char toned[maxTonedSize];
-  const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRow(row);
+  const std::uint16_t emoji = emojiOfKey(key);
   if (emoji == noEmoji || !takesTone(emoji))
-    return writeLine(out, value);
-  return writeLine(out, {toned, tonedSequence(emoji, tone, toned)});
+    return value;
+  return {toned, tonedSequence(emoji, tone, toned)};
 }
 
 // The modes other than a lookup are functions of their own, so that their state does not deepen a
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
-                             const Codes &codes, const Input &in, Output &out) {
+                             const Codes &codes, const Input &in, Output &out, Output &err) {
   State state;
   state.codes = &codes;
   // -emojize writes in the tone where its state takes one.
@@ -145,9 +149,18 @@ template <class State>
       }
     feed(state, "\n", sink);
   } else {
-    struct stat status;
+    struct stat status, target;
     const bool regular = in.file >= 0 && fstat(in.file, &status) == 0 && S_ISREG(status.st_mode);
-    // A big file goes on several threads up to its last newline; the rest streams on.
+    // Reading the file that the output is appended to would grow it without end, as cat's "input
+    // file is output file" says.
+    if (regular && in.outputFile >= 0 && fstat(in.outputFile, &target) == 0 &&
+        target.st_dev == status.st_dev && target.st_ino == status.st_ino &&
+        lseek(in.file, 0, SEEK_CUR) < status.st_size) {
+      put(err, "emoji: standard input is standard output\n");
+      flush(err);
+      return 1;
+    }
+    // A big file goes on several threads; the stream goes on from where they stop, in their state.
     if (regular && !convertInPieces(state, in.file, std::getenv("EMOJI_THREADS"), out))
       return flushed(out, 1);
     while (!sink.failed) {
@@ -175,28 +188,15 @@ char *copyPadded(char *to, std::string_view from) {
   return to + from.size();
 }
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &first) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, first);
-}
-
-// The name of a result in the user's first language that has one, with its tones' names there:
-// empty where none has it.
-std::string_view languageName(lang::Languages &languages, const Found &f, char *out) {
-  const std::string_view name = lang::name(languages, f.emoji);
-  if (name.empty() || f.first == 0)
-    return name;
-  const std::string_view first = lang::name(languages, emojiCount + f.first - 1);
-  const std::string_view second =
-      lang::name(languages, emojiCount + (f.second ? f.second : f.first) - 1);
-  if (first.empty() || second.empty())
-    return {};
-  char *at = out;
-  for (std::string_view piece : {name, std::string_view(": "), first})
-    at = std::copy(piece.begin(), piece.end(), at);
-  if (f.second != 0 && f.second != f.first)
-    for (std::string_view piece : {std::string_view(", "), second})
-      at = std::copy(piece.begin(), piece.end(), at);
-  return {out, static_cast<std::size_t>(at - out)};
+struct Arguments {
+  int argc;
+  const char *const *argv;
+};
+void addArguments(void *context, TonedSearch &search) {
+  const Arguments &arguments = *static_cast<const Arguments *>(context);
+  for (int i = 1; i < arguments.argc; ++i)
+    if (!isOption(arguments.argv[i]))
+      addArgument(search, arguments.argv[i]);
 }
 
 // A result's line with the names that the run reads: the emoji, its names in colons, its name.
@@ -220,43 +220,36 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
 
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
 // name in the user's language where it has one, else Unicode's.
+// With -type or -copy, the first result's emoji is typed instead, or copied too.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, const Codes &codes, Output &out) {
+                                lang::Languages &languages, const Codes &codes,
+                                const Delivery &delivery, Output &out, Output &err) {
   static Found found[maxFound];
   std::size_t count;
-  // A data file that fails a check in use is as if absent: the search runs again without it, so
-  // that nothing it gave shows. Every name shown is checked before anything is written.
-  static char languageNameAt[3 * 255 + 4 + 32];
-  // Out of the stack, as the results are: a search and its untoned twin hold a few KiB each.
-  alignas(TonedSearch) static unsigned char searchAt[sizeof(TonedSearch)];
-  do {
-    TonedSearch &search = *new (searchAt) TonedSearch;
-    search.tone = tone;
-    if (languages.count > 0)
-      for (Search *s : {&search.search, &search.untoned})
-        s->moreWords = languageWords, s->moreContext = &languages;
-    if (!classicOnly(codes))
-      search.search.codes = search.untoned.codes = &codes;
-    for (int i = 1; i < argc; ++i)
-      if (!isOption(argv[i]))
-        addArgument(search, argv[i]);
-    count = results(search, found);
-    for (std::size_t k = 0; k < count && languages.count > 0; ++k)
-      languageName(languages, found[k], languageNameAt);
-  } while (lang::failedInUse(languages));
+  // Every name shown is checked before anything is written.
+  Arguments arguments{argc, argv};
+  searchIn(&languages, tone, true, addArguments, &arguments, found, count,
+           classicOnly(codes) ? nullptr : &codes);
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
-  static char tonedSequenceAt[maxTonedSize + 32], tonedNameAt[maxNameSize + 32];
+  static char tonedSequenceAt[maxTonedSize + 32], nameAt[maxResultNameSize + 32];
+  int copied = 0;
+  if ((delivery.type || delivery.copy) && count > 0) {
+    const Found &f = found[0];
+    const std::string_view first =
+        f.first == 0 ? emojiSequence(f.emoji)
+                     : std::string_view{tonedSequenceAt,
+                                        tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
+    if (delivery.type)
+      return deliver(first, delivery, out, err);
+    copied = copyText(first, delivery.environment, err);
+  }
   Sink sink{outputBlock, blockSize, drainTo, &out};
   for (std::size_t k = 0; k < count; ++k) {
     const Found &f = found[k];
-    std::string_view sequence = emojiSequence(f.emoji), name = emojiName(f.emoji);
-    if (f.first != 0) {
+    std::string_view sequence = emojiSequence(f.emoji);
+    if (f.first != 0)
       sequence = {tonedSequenceAt, tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
-      name = {tonedNameAt, tonedName(f.emoji, f.first, f.second, tonedNameAt)};
-    }
-    if (languages.count > 0)
-      if (const std::string_view own = languageName(languages, f, languageNameAt); !own.empty())
-        name = own;
+    const std::string_view name = resultName(&languages, f, nameAt);
     if (!classicOnly(codes)) {
       writeResult(sink, codes, f.emoji, sequence, name);
       continue;
@@ -279,12 +272,12 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
     if (sink.size >= blockSize)
       flush(sink);
   }
-  return flushed(out, flush(sink) && count > 0 ? 0 : 1);
+  return flushed(out, flush(sink) && count > 0 ? copied : 1);
 }
 
 // The picker's query starts as the plain words joined by spaces, as far as it holds them.
-[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options, Output &out,
-                               Output &err) {
+[[gnu::noinline]] int pickFrom(int argc, const char *const argv[], PickOptions options,
+                               const Delivery &delivery, Output &out, Output &err) {
   static char query[1024];
   std::size_t size = 0;
   for (int i = 1; i < argc; ++i)
@@ -300,18 +293,23 @@ std::string_view languageName(lang::Languages &languages, const Found &f, char *
   if (!flush(out))
     return 1;
   options.query = {query, size};
-  return pick(options, out, err);
+  std::string_view picked;
+  if (const int status = pick(options, picked, err); status != 0)
+    return status;
+  const int status = deliver(picked, delivery, out, err);
+  rememberPick();
+  return status;
 }
 
-// Writes what a name means: the classic table's value (in `tone` where its emoji takes one), or
-// the emoji in its own tones, else in `tone` where it takes one.
-int writeHit(Output &out, const Hit &hit, unsigned tone) {
+// What a name means, as a lookup writes it: the classic table's value (in `tone` where its emoji
+// takes one), or the emoji in its own tones, else in `tone` where it takes one.
+std::string_view valueInTone(const Hit &hit, unsigned tone) {
   static char toned[maxTonedSize];
   if (hit.row != noRow) {
-    const std::string_view value = entryAt(emojiCodeMap, hit.row).value;
-    return tone == 0 ? writeLine(out, value) : writeToned(out, hit.row, tone, value);
+    const Entry entry = entryAt(emojiCodeMap, hit.row);
+    return tone == 0 ? entry.value : inTone(entry.key, tone, entry.value);
   }
-  return writeLine(out, sequenceOf(hit.meaning, tone, toned));
+  return sequenceOf(hit.meaning, tone, toned);
 }
 
 // A usage error of a value given with an option: "emoji: OPTION=VALUE: WHAT", the value shown
@@ -396,8 +394,10 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   if (const std::string_view first = argv[1]; first == "-version" || first == "--version")
     return writeLine(out, "emoji " EMOJI_VERSION);
 
+  const CodeMap &allEmoji = emojiCodeMap;
   bool getApprox = false;
   PickOptions picking;
+  Delivery delivery;
   unsigned tone = 0;
   bool badToneGiven = false;
   int completionLists = 0; // written once the arguments are known to be sound
@@ -420,12 +420,16 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       mode = Mode::search;
     else if (arg == "-pick")
       mode = Mode::pick;
-    else if (arg == "-aliases")
-      mode = Mode::aliases;
     else if (arg == "-copy")
-      picking.copy = true;
+      delivery.copy = true;
+    else if (arg == "-type")
+      delivery.type = true;
+    else if (arg == "-n")
+      delivery.newline = false;
     else if (arg == "-inline")
       picking.inlineArea = true;
+    else if (arg == "-aliases")
+      mode = Mode::aliases;
     else if (beginsWith(arg, "-tone=")) { // the last one holds; a bad one anywhere is an error
       // Not substr, which may throw: the runtime that throws is not linked.
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
@@ -442,6 +446,12 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     flush(err);
     return 2;
   }
+  if (delivery.type && (mode == Mode::emojize || mode == Mode::demojize)) {
+    put(err, "emoji: -type does not go with -emojize or -demojize\n");
+    flush(err);
+    return 2;
+  }
+  delivery.environment = environment;
   if (const int status = chooseCodes(argc, argv, environment, codes, err))
     return status;
   // Only the search and the picker read language data, and the environment's only for them.
@@ -451,46 +461,63 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     languages.count = 0; // choose() fills in what it adds
     languages.newlyFailed = false;
   }
-  if (language && !lang::choose(language, nullptr, languages))
-    return usageError(err, "-lang=", language, "no language data for ", true);
+  if (language && !lang::choose(language, nullptr, languages)) {
+    static char room[shownRoom];
+    const std::string_view value = shown(language, room);
+    for (std::string_view piece : {std::string_view("emoji: -lang="), value,
+                                   std::string_view(": no language data for "), value})
+      put(err, piece);
+    put(err, "\n");
+    flush(err);
+    return 2;
+  }
   if (!language && (mode == Mode::search || mode == Mode::pick))
     lang::choose(nullptr, environment, languages);
   for (; completionLists > 0; --completionLists)
     printCompletionList(codes, out);
   switch (mode) {
   case Mode::emojize:
-    return filter<Emojizer>(argc, argv, words, tone, codes, in, out);
+    return filter<Emojizer>(argc, argv, words, tone, codes, in, out, err);
   case Mode::demojize:
-    return filter<Demojizer>(argc, argv, words, 0, codes, in, out);
+    return filter<Demojizer>(argc, argv, words, 0, codes, in, out, err);
   case Mode::search:
-    return searchFor(argc, argv, tone, languages, codes, out);
+    return searchFor(argc, argv, tone, languages, codes, delivery, out, err);
   case Mode::pick:
     picking.languages = &languages;
     picking.codes = &codes;
-    return pickFrom(argc, argv, picking, out, err);
+    return pickFrom(argc, argv, picking, delivery, out, err);
   case Mode::aliases:
     return listAliases(codes, out);
   case Mode::lookup:
     break;
   }
 
+  // -type and -copy with no word act on what a menu or a file gives them.
+  termios terminal;
+  const bool given = !words && (delivery.type || delivery.copy) &&
+                     !(in.file >= 0 && syscall(SYS_ioctl, in.file, TCGETS, &terminal) == 0);
+  if (given) {
+    const std::string_view field = firstField(in.read, in.context);
+    if (field.empty())
+      return flushed(out, 1);
+    searchText = field.data();
+  }
   const std::string_view text = searchText;
+  std::optional<std::string_view> value;
   if (classicOnly(codes)) {
-    std::optional<std::string_view> value;
     char lookupKey[maxClassicKeySize];
     std::string_view key = text;
     if (text.starts_with(':') || text.ends_with(':')) {
-      value = find(emojiCodeMap, text);
+      value = find(allEmoji, text);
     } else if (text.size() + 2 <= maxClassicKeySize) { // a longer key is absent without a lookup
       lookupKey[0] = ':';
       std::memcpy(lookupKey + 1, text.data(), text.size());
       lookupKey[text.size() + 1] = ':';
       key = {lookupKey, text.size() + 2};
-      value = find(emojiCodeMap, key);
+      value = find(allEmoji, key);
     }
-    if (value)
-      return tone == 0 ? writeLine(out, *value)
-                       : writeToned(out, findRow(emojiCodeMap, key), tone, *value);
+    if (value && tone != 0)
+      value = inTone(key, tone, *value);
   } else {
     // A name in colons, or bare; a colon at one end only names nothing, as no name holds one.
     const bool colons = text.starts_with(':') || text.ends_with(':');
@@ -499,11 +526,19 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
                                       ? std::string_view(text.data() + 1, text.size() - 2)
                                       : std::string_view();
     if (Hit hit; !name.empty() && lookUp(codes, name, hit))
-      return writeHit(out, hit, tone);
+      value = valueInTone(hit, tone);
   }
-
   std::string_view name;
-  if (Hit hit; getApprox && findContaining(codes, searchText, name, hit))
-    return writeHit(out, hit, tone);
-  return flushed(out, 1);
+  if (Hit hit; !value && getApprox && findContaining(codes, searchText, name, hit))
+    value = valueInTone(hit, tone);
+  // A field that names no shortcode is the emoji itself (one picked, or a menu's line), where it
+  // holds more than ASCII; never an option to the tool that types it.
+  if (!value && given && !text.starts_with('-') &&
+      std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; }))
+    value = text;
+  if (!value)
+    return flushed(out, 1);
+  if (!delivery.type && !delivery.copy && delivery.newline)
+    return writeLine(out, *value);
+  return deliver(*value, delivery, out, err);
 }

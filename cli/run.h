@@ -16,6 +16,9 @@ struct Input {
   // The file descriptor read, when there is one (-1: none): a regular file never waits, and a big
   // one is converted on several threads.
   int file = -1;
+  // The file descriptor that the output is written to, when there is one (-1: none): a filter
+  // does not read the file that it writes.
+  int outputFile = -1;
 };
 
 // One run of the tool over an argument vector (element 0 is the invocation name), writing through
@@ -23,8 +26,9 @@ struct Input {
 // flushed before it returns the exit status. A lookup gives 0 when a shortcode was found, exactly
 // or by the loose search (-a), or the usage listing was shown, and 1 when nothing was found. A
 // filter run (-emojize, -demojize) converts its plain words, joined by spaces and ended by a
-// newline, or else all of `in`, and gives 0, or 1 when reading failed. Any run gives 1 when the
-// output could not be written.
+// newline, or else all of `in`, and gives 0, or 1 when reading failed; where `in` is the regular
+// file that the output goes to and has bytes left to read, it writes one line through `err`,
+// nothing else, and gives 1. Any run gives 1 when the output could not be written.
 //
 // The search and the picker add the words and names of the user's languages (lang/locale.h): those
 // of `-lang=L` where given (one that resolves to no language is a usage error, status 2), else

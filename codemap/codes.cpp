@@ -299,34 +299,3 @@ void namesOf(const Codes &codes, std::uint16_t emoji, Visit visit, void *context
     }
   }
 }
-
-void matchNameWords(const Codes &codes, std::string_view word, WordMatches &matches) {
-  const auto add = [&](std::string_view name, std::uint16_t emoji) {
-    if (emoji >= emojiCount)
-      return;
-    for (std::size_t at = 0; at < name.size();) {
-      std::size_t end = at;
-      while (end < name.size() && name[end] != '_' && name[end] != '-' && name[end] != '+')
-        ++end;
-      const std::string_view part(name.data() + at, end - at);
-      const std::uint64_t bit = std::uint64_t{1} << emoji % 64;
-      if (part.starts_with(word) && !word.empty()) {
-        matches.begin[emoji / 64] |= bit;
-        if (part.size() == word.size())
-          matches.equal[emoji / 64] |= bit;
-      }
-      at = end + 1;
-    }
-  };
-  for (std::size_t i = 0; i < codes.aliases.count; ++i)
-    add(codes.aliases.list[i].name, codes.aliases.list[i].meaning.emoji);
-  for (std::size_t i = 0; i < codes.count; ++i) {
-    const sets::Set *set = setData(static_cast<Id>(codes.chosen[i]));
-    for (std::size_t k = 0; set && k < set->count; ++k) {
-      std::string_view name;
-      sets::Meaning meaning;
-      if (sets::entryAt(*set, k, name, meaning))
-        add(name, meaning.emoji);
-    }
-  }
-}

@@ -103,8 +103,3 @@ bool findContaining(const Codes &codes, const char *text, std::string_view &name
 // picker show them: the aliases' first, then each chosen set's in its order, each name once and
 // only where it means this emoji.
 void namesOf(const Codes &codes, std::uint16_t emoji, Visit visit, void *context);
-
-// Adds to `matches` the emoji of the aliases' and the chosen sets' names (but classic's, which the
-// search has already) that have a word, cut at "_", "-" and "+", that begins with `word` (ASCII,
-// lowercase) or equals it.
-void matchNameWords(const Codes &codes, std::string_view word, WordMatches &matches);

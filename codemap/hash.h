@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/emoji.h"
+
 namespace hashing {
 
 // A hash reads words as little-endian numbers, and must give at run time what it gave when the
@@ -70,11 +72,6 @@ inline bool samePadded(const char *a, const char *b, std::size_t size) {
   if (((x.first ^ y.first) | (x.second ^ y.second) | (x.last ^ y.last)) != 0)
     return false;
   return size <= 24 || std::memcmp(a + 16, b + 16, size - 24) == 0;
-}
-
-// U+FE0F at byte i: three bytes in UTF-8, which stand for nothing else.
-constexpr bool isSelectorAt(std::string_view text, std::size_t i) {
-  return i + 2 < text.size() && text[i] == '\xEF' && text[i + 1] == '\xB8' && text[i + 2] == '\x8F';
 }
 
 // Whether `value`, with every U+FE0F left out, is `emoji`: how the reverse lookup compares.

@@ -3,7 +3,7 @@
 #include "demojize_windows.h"
 #include "filter.h"
 #include "scan.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 // The state machine, which takes any text a code point at a time, and the entry that hands the
 // bulk of a piece to the windows.
@@ -18,7 +18,7 @@ void writePoint(Sink &out, char32_t c) {
 
 void writeSelectors(Sink &out, std::uint64_t count) {
   for (; count > 0; --count)
-    write(out, selectorBytes);
+    write(out, emojiSelectorBytes);
 }
 
 void writeCluster(const Demojizer &state, Sink &out) {
@@ -54,12 +54,12 @@ bool writeShortcode(Demojizer &state, Sink &out) {
 
 void add(Demojizer &state, char32_t c, Sink &out) {
   if (state.codePoints < 2) {
-    state.secondIsSelector = state.codePoints == 1 && c == selector;
+    state.secondIsSelector = state.codePoints == 1 && c == emojiSelector;
     ++state.codePoints;
   }
   if (state.spilled) {
     writePoint(out, c);
-  } else if (c == selector) {
+  } else if (c == emojiSelector) {
     ++state.selectors[state.size];
   } else if (state.size == maxTonedPoints) {
     // Longer than any value: no replacement, so the rest can go as it comes.
@@ -77,7 +77,7 @@ void close(Demojizer &state, Sink &out) {
     writeCluster(state, out);
   // A joiner with no code point after it belongs to no cluster, so it stands as written.
   if (state.joinerPending)
-    writePoint(out, joiner);
+    writePoint(out, zeroWidthJoiner);
   state.open = false;
 }
 
@@ -86,7 +86,7 @@ void onCodePoint(Demojizer &state, char32_t c, Sink &out) {
     if (state.joinerPending) {
       if (!isControl(c)) {
         state.joinerPending = false;
-        add(state, joiner, out);
+        add(state, zeroWidthJoiner, out);
         add(state, c, out);
         return;
       }
@@ -97,7 +97,7 @@ void onCodePoint(Demojizer &state, char32_t c, Sink &out) {
         add(state, c, out);
         return;
       }
-      if (c == joiner) {
+      if (c == zeroWidthJoiner) {
         state.joinerPending = true;
         return;
       }

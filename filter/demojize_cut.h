@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "demojize_rule.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 // The cutter: a cluster cut in place, for the bulk, where the bytes after it are at hand.
 
@@ -31,11 +31,11 @@ struct Cut {
   std::size_t raw = 0; // code points so far, counted up to two
   const auto take = [&](Point point, const unsigned char *at) {
     if (raw == 1)
-      cut.secondIsSelector = point.c == selector;
+      cut.secondIsSelector = point.c == emojiSelector;
     raw += raw < 2;
-    if (point.c != selector && cut.points == 0)
+    if (point.c != emojiSelector && cut.points == 0)
       cut.first = point.c;
-    if (point.c != selector && ++cut.points <= maxTonedPoints) {
+    if (point.c != emojiSelector && ++cut.points <= maxTonedPoints) {
       std::memcpy(emoji + cut.size, at, 4); // a fixed size; the bytes past the point do no harm
       cut.size += point.size;
     }
@@ -65,7 +65,7 @@ struct Cut {
       q += next.size;
       continue;
     }
-    if (next.size > 0 && next.c == joiner) {
+    if (next.size > 0 && next.c == zeroWidthJoiner) {
       if (const Point after = pointOrAscii(q + 3); after.size > 0 && !isControl(after.c)) {
         take(next, q);
         take(after, q + 3);

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "codemap/hash.h"
 #include "codemap/nametable.h"
+#include "text/emoji.h"
 
 namespace demojize {
 
@@ -80,7 +81,7 @@ const ClusterKeys &clusterKeys(const Codes &codes) {
     const std::string_view emoji = sequenceOf(meaning, 0, sequence);
     std::size_t size = 0;
     for (std::size_t i = 0; i < emoji.size();)
-      if (hashing::isSelectorAt(emoji, i))
+      if (isSelectorAt(emoji, i))
         i += 3;
       else
         form[size++] = emoji[i++];

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "demojize_keys.h"
 #include "filter.h"
+#include "text/emoji.h"
 
 // The rule of filter.h, what a cluster is and when it is an emoji, as demojize's three engines
 // share it: the state machine (demojize.cpp), which takes any text a code point at a time; the
@@ -16,10 +17,6 @@
 
 namespace demojize {
 
-inline constexpr char32_t joiner = 0x200D;
-inline constexpr char32_t selector = 0xFE0F;
-inline constexpr std::string_view selectorBytes = "\xEF\xB8\x8F";
-
 inline bool isRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
 // As Unicode's grapheme rules have it, nothing joins across a control character.
@@ -27,7 +24,7 @@ inline bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 
 // What joins the code point before it: selectors, the keycap, skin tone modifiers and tags.
 inline bool joins(char32_t c) {
-  return c == selector || c == 0xFE0E || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+  return c == emojiSelector || c == 0xFE0E || c == 0x20E3 || isSkinTone(c) ||
          (c >= 0xE0020 && c <= 0xE007F);
 }
 

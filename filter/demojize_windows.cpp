@@ -9,7 +9,7 @@
 #include "demojize_cut.h"
 #include "demojize_rule.h"
 #include "scan.h"
-#include "utf8.h"
+#include "text/utf8.h"
 #include "vector.h"
 
 namespace demojize {
@@ -124,7 +124,7 @@ struct Span {
   char32_t first, last;
 };
 constexpr Span symbols = {0x2000, 0x2FFF}, pictographic = {0x1F000, 0x1FFFF},
-               regionals = {0x1F1C0, 0x1F1FF}, selectorAfter = {selector, selector};
+               regionals = {0x1F1C0, 0x1F1FF}, selectorAfter = {emojiSelector, emojiSelector};
 
 // The code point as UTF-8 in a word, the first byte lowest, and its size.
 struct Encoded {
@@ -221,7 +221,8 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
       const auto size = static_cast<std::size_t>(end - ++value);
       // The first entry of a value keeps it, as findEmoji gives it.
       if (size > 8 || (size > 0 && static_cast<unsigned char>(*value) < 0x80)) {
-        const std::size_t kept = size - 3 * (std::memcmp(end - 3, selectorBytes.data(), 3) == 0);
+        const std::size_t kept =
+            size - 3 * (std::memcmp(end - 3, emojiSelectorBytes.data(), 3) == 0);
         std::uint64_t &slot = longValues[valueSlot(value, kept)];
         if (slot == 0)
           slot = static_cast<std::uint64_t>(value - listing) | std::uint64_t{kept} << 16 |
@@ -230,11 +231,12 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
       // The value as the lookup compares it, without U+FE0F, up to a byte more than a flag.
       unsigned char v[9] = {};
       std::size_t n = 0;
-      for (const char *c = value; c < end && n < 9;)
-        if (c[0] == '\xEF' && c[1] == '\xB8' && c[2] == '\x8F')
-          c += 3;
+      const std::string_view text(value, static_cast<std::size_t>(end - value));
+      for (std::size_t i = 0; i < text.size() && n < 9;)
+        if (isSelectorAt(text, i))
+          i += emojiSelectorBytes.size();
         else
-          v[n++] = static_cast<unsigned char>(*c++);
+          v[n++] = static_cast<unsigned char>(text[i++]);
       const Shaped *shaped = n == loneSymbol.size       ? &loneSymbol
                              : n == lonePictograph.size ? &lonePictograph
                              : n == flagPair.size       ? &flagPair

@@ -60,13 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!lang::fromMemory(file.data(), file.size(), locale, languages.list[0]))
     return 0;
   languages.count = 1;
-  WordMatches matches;
-  EmojiSet meant{};
+  EmojiSet begin, equal, inNames, meant;
   // Words that begin many words, none, and the file's own last bytes.
   const std::string_view tail(reinterpret_cast<const char *>(file.data()) + file.size() - 8, 8);
   for (std::string_view word : {std::string_view("a"), std::string_view("herz"), std::string_view(),
                                 std::string_view("\xff\xff"), tail.substr(0, 3)})
-    lang::matchWord(languages, word, matches, meant);
+    lang::matchWord(languages, word, begin, equal, inNames, meant);
   for (std::size_t i = 0; i < emojiCount + toneNames; ++i) {
     const std::string_view name = lang::name(languages, i);
     const auto *at = reinterpret_cast<const unsigned char *>(name.data());

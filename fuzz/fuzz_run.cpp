@@ -56,7 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const std::string &word : words)
     if (word == "-emojize" || word == "-demojize" || word == "-search" || word == "-pick")
       mode = word;
-  if (mode == "-pick" && words.size() >= 2 && !std::string_view(words[1]).ends_with("-help"))
+  // So would a -copy with no display, for OSC 52.
+  bool copying = false, typing = false, newline = true;
+  for (const std::string &word : words) {
+    copying = copying || word == "-copy";
+    typing = typing || word == "-type";
+    newline = newline && word != "-n";
+  }
+  if ((mode == "-pick" || copying) && words.size() >= 2 &&
+      !std::string_view(words[1]).ends_with("-help"))
     return 0;
   // Each word in a heap block of exactly its size, as the filters read the words they are handed:
   // AddressSanitizer then reports a read past one.
@@ -103,9 +111,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "dark\n");
     return 0;
   }
+  if (typing && !gated && (mode == "-emojize" || mode == "-demojize")) {
+    check(status == 2 && written.empty() &&
+          errors == "emoji: -type does not go with -emojize or -demojize\n");
+    return 0;
+  }
   // Any other usage error (a -lang= without data) writes one line to standard error alone.
-  if (status == 2) {
+  const std::string typeNeeds = "emoji: -type needs wtype (Wayland) or xdotool (X11)\n";
+  if (status == 2 && errors != typeNeeds) {
     check(written.empty() && errors.ends_with('\n') && errors.find('\n') == errors.size() - 1);
+    return 0;
+  }
+  // Without an environment nothing can type what is found, and -type writes nothing itself.
+  if (typing && !gated) {
+    std::string lists;
+    for (const std::string &word : words)
+      if (word == "-completion-list")
+        lists += emojiCodeMap.names;
+    check(written == lists && (status == 2 ? errors == typeNeeds : errors.empty()));
     return 0;
   }
   check((status == 0 || status == 1) && errors.empty());
@@ -150,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       filter = words[i];
     else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list" && words[i] != "-search" &&
              words[i] != "-pick" && words[i] != "-copy" && words[i] != "-inline" &&
-             !words[i].starts_with("-tone=") && !words[i].starts_with("-lang="))
+             words[i] != "-type" && words[i] != "-n" && !words[i].starts_with("-tone=") &&
+             !words[i].starts_with("-lang="))
       input += words[i] + " ";
   if (!filter.empty()) {
     if (!input.empty())
@@ -159,13 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                        : reference::demojize(input)));
     return 0;
   }
-  // A lookup writes a value of the table, or in a tone the toned form of its emoji.
+  // A lookup writes a value of the table, or in a tone the toned form of its emoji; with -n
+  // without its newline.
   unsigned first, second;
-  const std::string_view value = rest.substr(0, rest.size() - 1);
+  const std::string_view value = newline ? rest.substr(0, rest.size() - 1) : rest;
   if (status == 1)
     check(rest.empty());
   else
-    check(rest.ends_with('\n') &&
+    check((!newline || rest.ends_with('\n')) &&
           (tableValues().count(value) ||
            (toned && findToned(value, first, second) != noEmoji && first == second)));
   return 0;

@@ -16,9 +16,11 @@
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
 #include "format.h"
-#include "search/fold.h"
-#include "search/words.h"
+#include "text/emoji.h"
+#include "text/fold.h"
 #include "text/utf8.h"
+#include "text/varint.h"
+#include "text/words.h"
 
 namespace {
 
@@ -38,18 +40,7 @@ std::vector<std::string> split(const std::string &text, const std::string &by) {
   return out;
 }
 
-void putUtf8(std::string &out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-    return;
-  }
-  const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-  out += static_cast<char>((0xF0E0C000u >> 8 * extra & 0xFF) | c >> 6 * extra);
-  for (int i = extra - 1; i >= 0; --i)
-    out += static_cast<char>(0x80 | ((c >> 6 * i) & 0x3F));
-}
-
-// Words are folded as the search folds a query's (search/fold.h): the same code, so they agree.
+// Words are folded as the search folds a query's (text/fold.h): the same code, so they agree.
 std::string folded(std::string_view word) {
   std::string out(maxFoldGrowth * word.size(), '\0');
   out.resize(foldText(word, out.data()));
@@ -64,9 +55,8 @@ std::string lowered(std::string_view word) {
 }
 
 void putVarint(std::string &out, std::uint32_t value) {
-  for (; value >= 0x80; value >>= 7)
-    out += static_cast<char>(value | 0x80);
-  out += static_cast<char>(value);
+  unsigned char bytes[varint::maxSize];
+  out.append(reinterpret_cast<const char *>(bytes), varint::write(value, bytes));
 }
 
 void put32(std::string &out, std::size_t at, std::size_t value) {
@@ -102,8 +92,7 @@ std::size_t meantFirst(const std::map<std::size_t, bool> &emoji,
   for (const auto &[word, count] : shared) {
     if (count < 2 || 2 * count < emoji.size() || count <= bestCount)
       continue;
-    const std::uint16_t row = findRow(emojiCodeMap, ":" + word + ":");
-    const std::uint16_t named = row == noRow ? noEmoji : emojiOfRow(row);
+    const std::uint16_t named = emojiOfKey(":" + word + ":");
     if (named != noEmoji && emoji.count(named))
       best = named, bestCount = count;
   }
@@ -130,13 +119,15 @@ std::string compile(const std::string &path, const std::string &locale,
     std::vector<char32_t> points;
     for (const std::string &hex : split(fields[0], " "))
       points.push_back(static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
-    for (char32_t c : points)
-      putUtf8(sequence, c);
+    for (char32_t c : points) {
+      char bytes[utf8::maxSize];
+      sequence.append(bytes, utf8::encode(c, bytes));
+    }
     if (sequence != fields[1])
       fail(where, "the code points are not the emoji");
     std::size_t at;
-    if (points.size() == 1 && points[0] >= 0x1F3FB && points[0] <= 0x1F3FF) {
-      at = emojiCount + (points[0] - 0x1F3FB);
+    if (points.size() == 1 && isSkinTone(points[0])) {
+      at = emojiCount + (points[0] - firstSkinTone);
     } else {
       at = findSequence(sequence);
       if (at == noEmoji)

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "format.h"
-#include "search/fold.h"
+#include "text/fold.h"
 #include "text/utf8.h"
+#include "text/varint.h"
 
 namespace lang {
 namespace {
@@ -44,25 +45,13 @@ std::string_view nameIn(const Language &language, std::size_t i, bool &ok) {
   return ok ? std::string_view(reinterpret_cast<const char *>(d + at), size) : std::string_view();
 }
 
-// A varint at `at`, before `end`: false when it runs past it or past 32 bits.
-bool readVarint(const unsigned char *d, std::size_t &at, std::size_t end, std::uint32_t &value) {
-  value = 0;
-  for (int shift = 0; shift < 32; shift += 7) {
-    if (at >= end)
-      return false;
-    const unsigned char byte = d[at++];
-    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-    if (byte < 0x80)
-      return true;
-  }
-  return false;
-}
-
-void add(EmojiSet &set, std::size_t i) { set[i / 64] |= std::uint64_t{1} << i % 64; }
+// What matchWord adds to.
+struct Matches {
+  EmojiSet &begin, &equal, &equalInNames, &meant;
+};
 
 // One language's part of matchWord; false when a check failed.
-bool matchIn(const Language &language, std::string_view word, WordMatches &matches,
-             EmojiSet &meant) {
+bool matchIn(const Language &language, std::string_view word, const Matches &matches) {
   const Sections s = sections(language);
   const unsigned char *d = language.data;
   const std::size_t blocks = (s.wordCount + wordBlock - 1) / wordBlock;
@@ -98,7 +87,7 @@ bool matchIn(const Language &language, std::string_view word, WordMatches &match
     if (!wordAt(at, text))
       return false;
     at += 1 + text.size();
-    if (!readVarint(d, at, s.wordsEnd, size) || size > s.wordsEnd - at)
+    if (!varint::readChecked(d, at, s.wordsEnd, size) || size > s.wordsEnd - at)
       return false;
     const std::size_t end = at + size;
     if (!text.starts_with(word)) {
@@ -110,18 +99,18 @@ bool matchIn(const Language &language, std::string_view word, WordMatches &match
     const bool equal = text.size() == word.size();
     for (std::size_t emoji = 0, first = true; at < end; first = false) {
       std::uint32_t posting;
-      if (!readVarint(d, at, end, posting))
+      if (!varint::readChecked(d, at, end, posting))
         return false;
       emoji += (posting >> 2) + !first;
       if (emoji >= emojiCount)
         return false;
-      add(matches.begin, emoji);
+      matches.begin.add(emoji);
       if (equal)
-        add(matches.equal, emoji);
+        matches.equal.add(emoji);
       if (equal && (posting & 1))
-        add(matches.equalInNames, emoji);
+        matches.equalInNames.add(emoji);
       if (equal && (posting & 2))
-        add(meant, emoji);
+        matches.meant.add(emoji);
     }
   }
   return true;
@@ -181,7 +170,8 @@ std::string_view name(Languages &languages, std::size_t i) {
   return {};
 }
 
-void matchWord(Languages &languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
+void matchWord(Languages &languages, std::string_view word, EmojiSet &begin, EmojiSet &equal,
+               EmojiSet &equalInNames, EmojiSet &meant) {
   // Folded as the files' words are, whatever the caller has done already: folding is idempotent.
   char folded[maxFoldGrowth * 255];
   if (word.size() > 255)
@@ -189,7 +179,8 @@ void matchWord(Languages &languages, std::string_view word, WordMatches &matches
   word = {folded, foldText(word, folded)};
   for (std::size_t k = 0; k < languages.count; ++k) {
     Language &language = languages.list[k];
-    if (language.data && !language.failed && !matchIn(language, word, matches, meant))
+    if (language.data && !language.failed &&
+        !matchIn(language, word, {begin, equal, equalInNames, meant}))
       fail(languages, language);
   }
 }

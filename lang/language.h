@@ -10,7 +10,7 @@
 // share/emoji/ beside the executable's bin/. English is compiled in and needs no file.
 //
 // A language's words are those of its names and keywords, cut and folded as the search cuts and
-// folds a query (catalogue/words.h, search/fold.h), by the same code at build time: in scripts
+// folds a query (text/words.h, text/fold.h), by the same code at build time: in scripts
 // with letter case (Latin, Greek, Cyrillic, Armenian, Cherokee, ...) case is folded, and Latin and
 // Greek lose their accents; scripts without case (Arabic, Hebrew, the Indic ones, Ethiopic, ...)
 // keep their letters. Scripts that write no spaces between words (Chinese, Japanese, Thai, Lao,
@@ -57,12 +57,13 @@ void close(Language &language);
 // of the languages that names it: empty where none does before English or the end of the list.
 std::string_view name(Languages &languages, std::size_t i);
 
-// Adds to `matches` the emoji of every language whose words begin with `word` (folded as
-// search/fold.h says, as the files' words are), equal it,
-// and equal a word of the emoji's name (catalogue.h: WordMatches); and to `meant` the emoji that
-// the word, whole, means first: the one whose English key is the English word that most of the
-// emoji with this word share (herz: ❤️, whose key is :heart:), where there is one.
-void matchWord(Languages &languages, std::string_view word, WordMatches &matches, EmojiSet &meant);
+// Adds, of every language, to `begin` the emoji that have a word beginning with `word` (folded as
+// text/fold.h says, as the files' words are); to `equal` those that have it as a whole word; to
+// `equalInNames` those of them whose names hold it; and to `meant` the emoji that the word, whole,
+// means first: the one whose English key is the English word that most of the emoji with this
+// word share (herz: ❤️, whose key is :heart:), where there is one.
+void matchWord(Languages &languages, std::string_view word, EmojiSet &begin, EmojiSet &equal,
+               EmojiSet &equalInNames, EmojiSet &meant);
 
 // Whether any language has failed a check in use since the last call; clears the mark.
 bool failedInUse(Languages &languages);

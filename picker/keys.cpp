@@ -1,5 +1,7 @@
 #include "keys.h"
 
+#include "text/utf8.h"
+
 namespace {
 
 constexpr auto controls = [] {
@@ -13,7 +15,7 @@ constexpr auto controls = [] {
   t.of[0x08] = Key::backspace; // what some terminals send for Backspace
   t.of[0x04] = Key::deleteForward;
   t.of[0x15] = Key::clear;
-  t.of[0x17] = Key::deleteWord;
+  t.of[0x17] = Key::deleteToSpace;
   t.of[0x02] = Key::left;
   t.of[0x06] = Key::right;
   t.of[0x01] = Key::home;
@@ -34,9 +36,9 @@ Key finalKey(char c, bool modified) {
   case 'B':
     return modified ? Key::groupDown : Key::down;
   case 'C':
-    return Key::right;
+    return modified ? Key::wordRight : Key::right;
   case 'D':
-    return Key::left;
+    return modified ? Key::wordLeft : Key::left;
   case 'H':
     return Key::home;
   case 'F':
@@ -63,10 +65,22 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
     if (size == 1)
       return complete ? Decoded{Key::cancel, 1} : cutOff;
     const unsigned char kind = at(1);
+    if (kind == 0x1b)
+      return {Key::cancel, 1};
     if (kind != '[' && kind != 'O') {
-      // Alt with a printable key has no binding; Esc before anything else is Esc.
-      const bool alt = kind >= 0x20 && kind < 0x7f;
-      return {alt ? Key::ignored : Key::cancel, alt ? 2u : 1u};
+      if (kind == 0x7f || kind == 0x08)
+        return {Key::deleteWord, 2};
+      switch (kind | 0x20) {
+      case 'd':
+        return {Key::deleteWordOn, 2};
+      case 'b':
+        return {Key::wordLeft, 2};
+      case 'f':
+        return {Key::wordRight, 2};
+      }
+      // Alt with any other key, a character of several bytes too, is the key's bytes ignored.
+      const Decoded key = decodeKey({bytes.data() + 1, size - 1}, complete);
+      return key.key == Key::more ? key : Decoded{Key::ignored, 1 + key.size};
     }
     // CSI: parameter and intermediate bytes, then a final byte; a second number is the modifiers
     // (ESC [ 1 ; 5 A is Ctrl-Up). SS3: one final byte.
@@ -87,6 +101,8 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
       return {at(i) == 'M' || at(i) == 'm' ? Key::mouse : Key::ignored, i + 1};
     if (at(i) == 'R')
       return {Key::cursorAt, i + 1};
+    if (at(i) == '~' && (n.of[0] == 200 || n.of[0] == 201))
+      return {n.of[0] == 200 ? Key::pasteStart : Key::pasteEnd, i + 1};
     if (at(i) == '~')
       return {n.of[0] < sizeof tilde / sizeof *tilde ? tilde[n.of[0]] : Key::ignored, i + 1};
     if (n.of[0] > 1)
@@ -99,18 +115,16 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
     return {Key::backspace, 1};
   if (c < 0x80)
     return {Key::text, 1};
-  if (c < 0xc2 || c > 0xf4)
+  // A byte that begins no well-formed character is ignored, and the bytes after it each in turn.
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const int length = utf8::sequenceAt(p, p + size);
+  if (length < 0)
+    return cutOff;
+  if (length == 0)
     return {Key::ignored, 1};
-  const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == size)
-      return cutOff;
-    if ((at(k) & 0xc0) != 0x80)
-      return {Key::ignored, k};
-  }
   if (c == 0xc2 && at(1) < 0xa0)
     return {Key::ignored, 2};
-  return {Key::text, length};
+  return {Key::text, static_cast<std::size_t>(length)};
 }
 
 Numbers parameters(std::string_view sequence) {

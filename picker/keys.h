@@ -14,9 +14,13 @@ enum class Key : std::uint8_t {
   backspace,     // DEL, Ctrl-H
   deleteForward, // Delete, Ctrl-D
   clear,         // Ctrl-U: the query before the cursor
-  deleteWord,    // Ctrl-W: the word before the cursor
+  deleteToSpace, // Ctrl-W: back to white space
+  deleteWord,    // Alt-Backspace (Esc DEL, Esc Ctrl-H): back to a word's start
+  deleteWordOn,  // Alt-D: to the end of the word at or after the cursor
   left,          // Left, Ctrl-B: the query's cursor
   right,         // Right, Ctrl-F
+  wordLeft,      // Alt-B, Left with Ctrl or Alt: to a word's start
+  wordRight,     // Alt-F, Right with a modifier: to a word's end
   home,          // Home (every form xterm, the VT220 and rxvt send), Ctrl-A: the query's start
   end,           // End, Ctrl-E: the query's end
   up,            // Up (CSI or SS3 form), Ctrl-P
@@ -31,7 +35,10 @@ enum class Key : std::uint8_t {
   suspend,       // Ctrl-Z
   mouse,         // an SGR mouse report, CSI < button ; column ; row M (press) or m (release)
   cursorAt,      // a cursor position report, CSI row ; column R
-  ignored,       // anything else: other control characters and sequences, bytes that are no UTF-8
+  pasteStart,    // CSI 200 ~ and CSI 201 ~: a bracketed paste's start and end
+  pasteEnd,
+  ignored, // anything else: other control characters and sequences, Alt with any other key,
+           // bytes that are no UTF-8
 };
 
 struct Decoded {
@@ -45,7 +52,8 @@ struct Decoded {
 // are ignored. Where the bytes could still grow into a longer key, the answer is Key::more,
 // unless `complete` says that no more are coming (the caller has waited): then they count as they
 // stand, so a lone Esc is Key::cancel, and a cut-off sequence or character is Key::ignored, taking
-// all the bytes.
+// all the bytes. Esc before a key that starts no sequence is Alt with that key (Esc before Esc is
+// Esc): the readline word keys, case aside, and otherwise ignored with the key's bytes.
 Decoded decodeKey(std::string_view bytes, bool complete);
 
 // The first three numbers of a control sequence's parameters (CSI < 0 ; 12 ; 5 M gives 0, 12, 5),

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "search/languages.h"
+#include "text/words.h"
 
 namespace {
 
@@ -18,6 +20,27 @@ std::size_t before(const Model &model, std::size_t at) {
 std::size_t after(const Model &model, std::size_t at) {
   while (at < model.querySize && !isCodePointStart(model.query[++at])) {
   }
+  return at;
+}
+
+// Whether the code point at `at` belongs to a word, as the search cuts words.
+bool inWord(const Model &model, std::size_t at) {
+  return words::separatorAt({model.query, model.querySize}, at) == 0;
+}
+
+// The start of the word before `at` (or that `at` is in), and the end of the one after it.
+std::size_t wordStart(const Model &model, std::size_t at) {
+  while (at > 0 && !inWord(model, before(model, at)))
+    at = before(model, at);
+  while (at > 0 && inWord(model, before(model, at)))
+    at = before(model, at);
+  return at;
+}
+std::size_t wordEnd(const Model &model, std::size_t at) {
+  while (at < model.querySize && !inWord(model, at))
+    at = after(model, at);
+  while (at < model.querySize && inWord(model, at))
+    at = after(model, at);
   return at;
 }
 
@@ -71,16 +94,25 @@ long groupStart(const Model &model, long step) {
   return static_cast<long>(at);
 }
 
+// The mark of row `at`'s emoji in its tones, or markCount.
+std::size_t markOf(const Model &model, std::size_t at) {
+  std::size_t i = 0;
+  while (i < model.markCount &&
+         (model.marks[i] != model.rows[at] || model.markTones[i] != rowTones(model, at)))
+    ++i;
+  return i;
+}
+
 void toggleMark(Model &model) {
-  const std::uint16_t emoji = model.rows[model.selected];
-  for (std::size_t i = 0; i < model.markCount; ++i)
-    if (model.marks[i] == emoji) {
-      std::memmove(model.marks + i, model.marks + i + 1,
-                   (--model.markCount - i) * sizeof *model.marks);
-      return;
-    }
-  if (model.markCount < markRoom)
-    model.marks[model.markCount++] = emoji;
+  const std::size_t i = markOf(model, model.selected);
+  if (i < model.markCount) {
+    --model.markCount;
+    std::memmove(model.marks + i, model.marks + i + 1, (model.markCount - i) * sizeof *model.marks);
+    std::memmove(model.markTones + i, model.markTones + i + 1, model.markCount - i);
+  } else if (model.markCount < markRoom) {
+    model.marks[model.markCount] = model.rows[model.selected];
+    model.markTones[model.markCount++] = rowTones(model, model.selected);
+  }
 }
 
 } // namespace
@@ -89,24 +121,24 @@ void setQuery(Model &model, std::string_view query) {
   model.querySize = model.cursor = 0;
   while (!query.empty()) {
     const Decoded d = decodeKey(query, true);
-    if (d.key == Key::text && apply(model, d.key, query.substr(0, d.size), 1) == Step::stay)
+    if (d.key == Key::text && apply(model, d.key, {query.data(), d.size}, 1) == Step::stay)
       return;
     query.remove_prefix(d.size);
   }
 }
 
-void found(Model &model, const std::uint16_t *rows, std::size_t count) {
+void found(Model &model, const std::uint16_t *rows, const std::uint8_t *tones, std::size_t count) {
   model.rows = rows;
+  model.tones = tones;
   model.count = count;
   model.top = 0;
   select(model, 0, 1);
 }
 
-bool isMarked(const Model &model, std::uint16_t emoji) {
-  for (std::size_t i = 0; i < model.markCount; ++i)
-    if (model.marks[i] == emoji)
-      return true;
-  return false;
+bool isMarked(const Model &model, std::size_t at) { return markOf(model, at) < model.markCount; }
+
+std::uint8_t rowTones(const Model &model, std::size_t at) {
+  return model.tones != nullptr ? model.tones[at] : 0;
 }
 
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
@@ -114,6 +146,14 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
   const std::size_t sizeBefore = size;
   const long selected = static_cast<long>(model.selected), top = static_cast<long>(model.top);
   const long shown = static_cast<long>(page);
+  if (model.pasting && key != Key::text && key != Key::cancel) {
+    // A paste edits the query: only a typed Enter picks.
+    model.pasting = key != Key::pasteEnd;
+    if ((key != Key::enter && key != Key::mark) || (cursor > 0 && model.query[cursor - 1] == ' '))
+      return Step::stay;
+    key = Key::text;
+    bytes = " ";
+  }
   switch (key) {
   case Key::text:
     if (size + bytes.size() > queryRoom)
@@ -132,7 +172,7 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
   case Key::clear:
     erase(model, 0, cursor);
     break;
-  case Key::deleteWord: {
+  case Key::deleteToSpace: {
     std::size_t from = cursor;
     while (from > 0 && model.query[from - 1] == ' ')
       --from;
@@ -141,6 +181,23 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
     erase(model, from, cursor);
     break;
   }
+  case Key::deleteWord:
+    erase(model, wordStart(model, cursor), cursor);
+    break;
+  case Key::deleteWordOn: {
+    const std::size_t at = cursor;
+    erase(model, at, wordEnd(model, at));
+    break;
+  }
+  case Key::wordLeft:
+    cursor = wordStart(model, cursor);
+    break;
+  case Key::wordRight:
+    cursor = wordEnd(model, cursor);
+    break;
+  case Key::pasteStart:
+    model.pasting = true;
+    break;
   case Key::left:
     cursor = before(model, cursor);
     break;
@@ -154,7 +211,7 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
     cursor = size;
     break;
   case Key::enter:
-    return model.count > 0 ? Step::chosen : Step::cancelled;
+    return model.count > 0 || model.markCount > 0 ? Step::chosen : Step::cancelled;
   case Key::cancel:
     return Step::cancelled;
   case Key::suspend:
@@ -197,8 +254,12 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
 
 Step click(Model &model, std::size_t row) {
   const std::size_t at = model.top + row;
-  if (at >= model.count || isHeader(model.rows[at]))
+  if (at >= model.count)
     return Step::stay;
+  if (isHeader(model.rows[at])) {
+    select(model, static_cast<long>(at) + 1, 1);
+    return Step::stay;
+  }
   if (at == model.selected)
     return Step::chosen;
   model.selected = at;
@@ -222,19 +283,20 @@ void keepInView(Model &model, std::size_t page) {
 namespace {
 
 // The first and the second tone the emoji is shown in.
-std::pair<unsigned, unsigned> tonesOf(const Model &model, std::uint16_t emoji) {
-  const unsigned own = model.ownTones != nullptr ? model.ownTones[emoji] : 0;
-  return own != 0 ? std::pair{own % 8, own / 8} : std::pair{model.tone, model.tone};
+std::pair<unsigned, unsigned> tonesOf(const Model &model, std::uint8_t tones) {
+  return tones != 0 ? std::pair{tones % 8u, tones / 8u} : std::pair{model.tone, model.tone};
 }
 
 } // namespace
 
-std::size_t shownSequence(const Model &model, std::uint16_t emoji, char *out) {
-  const auto [first, second] = tonesOf(model, emoji);
+std::size_t shownSequence(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
+  const auto [first, second] = tonesOf(model, tones);
   return tonedSequence(emoji, first, second, out);
 }
 
-std::size_t shownName(const Model &model, std::uint16_t emoji, char *out) {
-  const auto [first, second] = tonesOf(model, emoji);
-  return tonedName(emoji, first, second, out);
+std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
+  const auto [first, second] = tonesOf(model, tones);
+  return resultName(model.languages,
+                    {emoji, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)},
+                    out);
 }

@@ -7,10 +7,11 @@
 #include "codemap/codes.h"
 #include "keys.h"
 #include "lang/language.h"
+#include "search/search.h"
 
 // What the picker holds between keys: the query and its cursor, the rows of the list (which
-// stay with the caller), which row is selected and which one is the first shown, the marked emoji
-// and the skin tone.
+// stay with the caller) and the tones each is shown in, which row is selected and which one is the
+// first shown, the marked emoji and the skin tone.
 inline constexpr std::size_t queryRoom = 1024;
 inline constexpr std::size_t markRoom = 64;
 inline constexpr unsigned toneCount = 6; // none, then U+1F3FB to U+1F3FF
@@ -25,31 +26,40 @@ struct Model {
   std::size_t querySize = 0;
   std::size_t cursor = 0; // a byte offset into the query, at a code point's start
   const std::uint16_t *rows = nullptr;
+  // The tones of each row, one byte a row: the first tone, and the second times 8; 0 where the row
+  // is shown in the model's tone. Null: every row is.
+  const std::uint8_t *tones = nullptr;
   std::size_t count = 0;
   std::size_t selected = 0;
   std::size_t top = 0;
   std::uint16_t marks[markRoom] = {};
+  std::uint8_t markTones[markRoom] = {}; // each mark's tones, as a row's
   std::size_t markCount = 0;
   unsigned tone = 0;
+  bool pasting = false; // between a bracketed paste's start and end
   // The user's languages beside English, for their words and names; null: English only.
   lang::Languages *languages = nullptr;
+  // The search that found the rows, for what its words matched in them; null: none.
+  const Search *search = nullptr;
   // The names shown beside each emoji; null: classic's.
   const Codes *codes = nullptr;
-  // The tones a query gave an emoji (a pasted toned emoji, or words naming tones), one byte an
-  // emoji: the first tone, and the second times 8; 0 where the query gave none. Null: none.
-  const std::uint8_t *ownTones = nullptr;
 };
 
-// The emoji as the picker shows and writes it: in the tones the query gave it, else in the
-// model's tone; and its name likewise. `out` has room for maxTonedSize (maxNameSize) bytes.
-std::size_t shownSequence(const Model &model, std::uint16_t emoji, char *out);
-std::size_t shownName(const Model &model, std::uint16_t emoji, char *out);
+// The tones row `at` is shown in, as Model::tones has them.
+std::uint8_t rowTones(const Model &model, std::size_t at);
+
+// The emoji as the picker shows and writes it: in `tones` (as Model::tones has them), or where
+// that is 0 in the model's tone; `out` has room for maxTonedSize bytes. And its name in those
+// tones, as -search names a result (search/languages.h: resultName), written to `out`
+// (maxResultNameSize bytes) or a view of the catalogue or a language's data.
+std::size_t shownSequence(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out);
+std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out);
 
 enum class Step {
   stay,      // nothing to do but draw again
   edited,    // the query changed: search again, then call found
-  chosen,    // Enter on the selected result
-  cancelled, // Esc, Ctrl-C, Ctrl-G, or Enter with no result
+  chosen,    // Enter on the selected result, or with marks
+  cancelled, // Esc, Ctrl-C, Ctrl-G, or Enter with no result and no mark
   suspend,   // Ctrl-Z
 };
 
@@ -58,23 +68,28 @@ enum class Step {
 // at its end.
 void setQuery(Model &model, std::string_view query);
 
-// Takes in the rows for a new query: the selection goes back to the first emoji.
-void found(Model &model, const std::uint16_t *rows, std::size_t count);
+// Takes in the rows for a new query, and their tones (null: all in the model's tone): the selection
+// goes back to the first emoji.
+void found(Model &model, const std::uint16_t *rows, const std::uint8_t *tones, std::size_t count);
 
 // Applies one decoded key, whose bytes are `bytes`. `page` (at least 1) is how many rows the window
 // shows. Text goes into the query at the cursor when it fits whole; Backspace takes off the code
-// point before the cursor and Delete the one after it, Ctrl-W the word before the cursor and the
-// spaces after that word, Ctrl-U all before the cursor; Left, Right, Home and End move the cursor.
-// Up and Down move the selection a row, passing over headers, and never past either end. Page Down
-// moves it to the last row shown, and from there by a page; Page Up likewise to the first row
-// shown. A group starts after a header, or in a list without headers where the emoji's group
-// changes: Ctrl-Down moves to the next group's start, Ctrl-Up to this group's, or from there to
-// the previous one's. Tab marks the selected emoji, or unmarks it, and moves down; Shift-Tab
-// moves up. Ctrl-T turns to the next tone, after dark none.
+// point before the cursor and Delete the one after it, Ctrl-U all before the cursor. As readline
+// does, Ctrl-W deletes back to white space (and the spaces before the cursor), Alt-Backspace back
+// to the start of a word (cut as the search cuts words: text/words.h), Alt-D to the end of the
+// word at or after the cursor, and Alt-B and Alt-F move to a word's start and end; Left, Right,
+// Home and End move the cursor. Within a bracketed paste, a line's end or a tab is a space (none
+// after a space), and no other key does anything but Esc, Ctrl-C and Ctrl-G. Up and Down move the
+// selection a row, passing over headers, and never past either end. Page Down moves it to the last
+// row shown, and from there by a page; Page Up likewise to the first row shown. A group starts
+// after a header, or in a list without headers where the emoji's group changes: Ctrl-Down moves to
+// the next group's start, Ctrl-Up to this group's, or from there to the previous one's. Tab marks
+// the selected row's emoji in the row's tones, or unmarks it, and moves down; Shift-Tab moves up.
+// Ctrl-T turns to the next tone, after dark none. Enter picks where there is a result or a mark.
 Step apply(Model &model, Key key, std::string_view bytes, std::size_t page);
 
 // A click on row `row` of the list (0 the first shown): it selects that row, or on the selected
-// row picks it. Headers and rows past the list do nothing.
+// row picks it; on a header it selects the group's first emoji. Rows past the list do nothing.
 Step click(Model &model, std::size_t row);
 
 // Moves the first row shown as little as it can so that the selected row, and a header just above
@@ -82,5 +97,5 @@ Step click(Model &model, std::size_t row);
 // rows enough.
 void keepInView(Model &model, std::size_t page);
 
-// Whether the emoji is marked.
-bool isMarked(const Model &model, std::uint16_t emoji);
+// Whether the emoji of row `at` is marked in the row's tones.
+bool isMarked(const Model &model, std::size_t at);

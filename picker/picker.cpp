@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <span>
 
 #include "keys.h"
 #include "model.h"
 #include "recent.h"
-#include "search/search.h"
+#include "search/languages.h"
 #include "terminal.h"
 #include "view.h"
 
@@ -20,67 +20,68 @@ constexpr int escapeWait = 100;
 constinit Terminal terminal{};
 Model model;
 Recent recent;
-std::uint16_t hits[emojiCount];
+// The results of a query as the search gives them, then as rows: their emoji and tones.
+Found forms[maxFound];
+std::uint16_t hits[maxFound];
+std::uint8_t hitTones[maxFound];
 // With an empty query: the recent picks' header and rows, then each group's header and emoji.
 std::uint16_t rows[1 + recentRoom + groupCount + emojiCount];
 std::size_t resultCount = 0;
 char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
-// Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet).
-std::size_t areaTop = 0;
+// Inline, the screen row where the picker's first row is, once the terminal has said (0: not yet),
+// and the column the cursor was in at the start, in the row above it.
+std::size_t areaTop = 0, startColumn = 1;
+// Inline, after a resize: the cursor position reports asked for to find the rows again, and the
+// column the last frame left the cursor in, in the prompt's row.
+std::size_t relocating = 0, promptColumn = 1;
+// How long a resize waits for the terminal to say where the cursor is, in milliseconds.
+constexpr int reportWait = 500;
+// The last pick's emoji, until rememberPick records them.
+std::span<const std::uint16_t> kept;
 
 // Puts the recent picks first within each tier of the results (search.h: resultTier), most recent
-// first.
-void recentFirst(const Search &search) {
+// first, each form of one in the order found. The forms that words naming tones bring first keep
+// their place.
+void recentFirst(const TonedSearch &search) {
   if (recent.count == 0)
     return;
   static std::uint8_t recentRank[emojiCount]; // 1 for the most recent, 0 for none
-  static std::uint16_t rest[emojiCount];      // off the stack, as the search is
+  static Found sorted[maxFound];              // off the stack, as the search is
   for (std::size_t r = 0; r < recent.count; ++r)
     recentRank[recent.emoji[r]] = static_cast<std::uint8_t>(r + 1);
+  const auto tier = [&](const Found &f) {
+    return f.first != 0 && f.emoji != search.pasted ? 0 : resultTier(search.search, f.emoji);
+  };
   for (std::size_t start = 0, end; start < resultCount; start = end) {
-    const unsigned tier = resultTier(search, hits[start]);
-    for (end = start + 1; end < resultCount && resultTier(search, hits[end]) == tier;)
+    const unsigned runTier = tier(forms[start]);
+    for (end = start + 1; end < resultCount && tier(forms[end]) == runTier;)
       ++end;
-    // The run's recent picks, in the order picked, then the rest as they were.
-    std::uint16_t picked[recentRoom] = {};
-    std::size_t size = 0;
-    bool any = false;
-    for (std::size_t k = start; k < end; ++k)
-      if (const std::uint8_t rank = recentRank[hits[k]])
-        any = true, picked[rank - 1] = static_cast<std::uint16_t>(hits[k] + 1);
-      else
-        rest[size++] = hits[k];
-    if (!any)
+    if (runTier == 0)
       continue;
-    std::uint16_t *to = hits + start;
-    for (const std::uint16_t p : picked)
-      if (p != 0)
-        *to++ = static_cast<std::uint16_t>(p - 1);
-    std::copy(rest, rest + size, to);
+    // A stable sort by rank, the forms of no recent pick last: by counting.
+    std::size_t at[recentRoom + 2] = {};
+    for (std::size_t k = start; k < end; ++k)
+      ++at[(recentRank[forms[k].emoji] + recentRoom) % (recentRoom + 1) + 1];
+    if (at[recentRoom + 1] == end - start)
+      continue;
+    for (std::size_t r = 1; r <= recentRoom + 1; ++r)
+      at[r] += at[r - 1];
+    for (std::size_t k = start; k < end; ++k)
+      sorted[at[(recentRank[forms[k].emoji] + recentRoom) % (recentRoom + 1)]++] = forms[k];
+    std::copy(sorted, sorted + (end - start), forms + start);
   }
 }
 
-void languageWords(void *languages, std::string_view word, WordMatches &matches, EmojiSet &meant) {
-  lang::matchWord(*static_cast<lang::Languages *>(languages), word, matches, meant);
-}
-
-void search() {
-  TonedSearch search;
-  if (model.languages != nullptr && model.languages->count > 0)
-    for (Search *s : {&search.search, &search.untoned})
-      s->moreWords = languageWords, s->moreContext = model.languages;
-  if (model.codes != nullptr && !classicOnly(*model.codes))
-    search.search.codes = search.untoned.codes = model.codes;
-  // The query's words, as -search takes its arguments. Every word must match, so a word again
-  // matches nothing new, and once it has come three times the words joined can name no key (none
-  // holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
-  // three words.
+// The query's words, as -search takes its arguments. Every word must match, so a word again
+// matches nothing new, and once it has come three times the words joined can name no key (none
+// holds a word three times): from then on it is left out, so that a pasted "a a a ..." costs
+// three words.
+void addQuery(void *, TonedSearch &search) {
   std::string_view added[64];
   std::uint8_t times[64] = {};
   std::size_t addedCount = 0;
   const char *word = model.query, *const end = model.query + model.querySize;
-  bool any = false;
   for (const char *at = word; at <= end; ++at)
     if (at == end || *at == ' ') {
       const std::string_view w{word, static_cast<std::size_t>(at - word)};
@@ -94,34 +95,26 @@ void search() {
       } else if (!w.empty() && seen == addedCount) {
         addArgument(search, w); // more distinct words than are counted: each is searched
       }
-      any = any || !w.empty();
       word = at + 1;
     }
-  // A language file that fails a check in use is as if absent from then on: the search again.
-  if (model.languages != nullptr && lang::failedInUse(*model.languages))
-    return ::search();
-  model.ownTones = nullptr;
-  if (any) {
-    // Each emoji once, where it first comes; in the tones the query named or pasted, if any (the
-    // forms of every tone that "skin tone" alone brings are one row, in the picker's tone).
-    static Found forms[maxFound];
-    static std::uint8_t ownTones[emojiCount];
-    static EmojiSet listed;
-    listed = {};
-    const std::size_t count = results(search, forms);
-    resultCount = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Found &f = forms[k];
-      if (listed[f.emoji / 64] >> f.emoji % 64 & 1)
-        continue;
-      listed[f.emoji / 64] |= std::uint64_t{1} << f.emoji % 64;
-      const bool own = f.first != 0 && (search.named || f.emoji == search.pasted);
-      ownTones[f.emoji] = static_cast<std::uint8_t>(own ? f.first + 8 * f.second : 0);
-      hits[resultCount++] = f.emoji;
+}
+
+void search() {
+  model.search = nullptr;
+  if (std::string_view(model.query, model.querySize).find_first_not_of(' ') !=
+      std::string_view::npos) {
+    // As -search lists them: each toned form its own row, in its tones; the others in the
+    // picker's tone.
+    const TonedSearch &search =
+        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount,
+                 model.codes && !classicOnly(*model.codes) ? model.codes : nullptr);
+    recentFirst(search);
+    for (std::size_t k = 0; k < resultCount; ++k) {
+      hits[k] = forms[k].emoji;
+      hitTones[k] = static_cast<std::uint8_t>(forms[k].first + 8 * forms[k].second);
     }
-    model.ownTones = ownTones;
-    recentFirst(search.search);
-    return found(model, hits, resultCount);
+    model.search = &search.search;
+    return found(model, hits, hitTones, resultCount);
   }
   resultCount = emojiCount;
   std::size_t count = 0;
@@ -144,7 +137,7 @@ void search() {
     for (; i < low; ++i)
       rows[count++] = static_cast<std::uint16_t>(i);
   }
-  found(model, rows, count);
+  found(model, rows, nullptr, count);
 }
 
 std::size_t page() { return listRows(terminal.rows); }
@@ -160,28 +153,54 @@ bool draw() {
   terminal.pending = {};
   return writeTerminal(terminal,
                        {frame, before + drawFrame(model, resultCount, terminal.width, terminal.rows,
-                                                  origin, frame + before)});
+                                                  origin, frame + before, &promptColumn)});
 }
 
 // A mouse report: a press of the first button on a row of the list selects or picks it, and the
-// wheel moves the selection.
+// wheel moves the selection by wheelRows, as terminals scroll.
+constexpr int wheelRows = 3;
 Step mouse(std::string_view bytes) {
   const Numbers n = parameters(bytes);
   if (bytes.back() != 'M')
     return Step::stay;
-  if (n.of[0] == 64 || n.of[0] == 65)
-    return apply(model, n.of[0] == 64 ? Key::up : Key::down, {}, page());
+  if (n.of[0] == 64 || n.of[0] == 65) {
+    for (int i = 0; i < wheelRows; ++i)
+      apply(model, n.of[0] == 64 ? Key::up : Key::down, {}, page());
+    return Step::stay;
+  }
   const std::size_t first = (terminal.inlineArea ? areaTop : 1) + terminal.rows - page();
   if (n.of[0] != 0 || (terminal.inlineArea && areaTop == 0) || n.of[2] < first)
     return Step::stay;
   return click(model, n.of[2] - first);
 }
 
-// Whether a key needs the results of the query as typed so far.
+// A cursor position report, inline: the first after the rows were made says where they are; one
+// asked for after a resize (the last, when there were several) finds the prompt's row, where the
+// last frame left the cursor, in the column it left it in, or in a later piece of that row where
+// the terminal rewrapped it.
+void reported(Numbers at) {
+  if (!terminal.inlineArea)
+    return;
+  if (areaTop == 0) {
+    areaTop = at.of[0] + 1;
+    startColumn = at.of[1] > 0 ? at.of[1] : 1;
+  } else if (relocating > 0 && --relocating == 0) {
+    const std::size_t width = terminal.width, column = promptColumn;
+    std::size_t top = at.of[0];
+    if (at.of[1] != column && column > width && at.of[1] == (column - 1) % width + 1)
+      top = top > (column - 1) / width ? top - (column - 1) / width : 1;
+    areaTop = remakeRows(terminal, top, startColumn);
+  }
+}
+
+// Whether a key needs the results of the query as typed so far: none does within a paste.
 bool needsResults(Key key) {
-  return key != Key::text && key != Key::backspace && key != Key::deleteForward &&
-         key != Key::clear && key != Key::deleteWord && key != Key::left && key != Key::right &&
-         key != Key::home && key != Key::end && key != Key::tone;
+  constexpr Key editing[] = {Key::text,          Key::backspace,  Key::deleteForward, Key::clear,
+                             Key::deleteToSpace, Key::deleteWord, Key::deleteWordOn,  Key::left,
+                             Key::right,         Key::wordLeft,   Key::wordRight,     Key::home,
+                             Key::end,           Key::tone,       Key::pasteStart};
+  return !model.pasting &&
+         std::find(std::begin(editing), std::end(editing), key) == std::end(editing);
 }
 
 // Runs the picker until Step::chosen or Step::cancelled; a terminal that fails or hangs up
@@ -204,18 +223,19 @@ Step loop() {
         search();
         edited = false;
       }
+      // Within a paste, what looks like a report is text the model passes over.
       Step step = Step::stay;
-      if (d.key == Key::mouse)
+      if (d.key == Key::mouse && !model.pasting)
         step = mouse(bytes);
-      else if (d.key == Key::cursorAt && terminal.inlineArea && areaTop == 0)
-        areaTop = parameters(bytes).of[0] + 1;
+      else if (d.key == Key::cursorAt && !model.pasting)
+        reported(parameters(bytes));
       else
         step = apply(model, d.key, bytes, page());
       if (step == Step::chosen || step == Step::cancelled)
         return step;
       if (step == Step::suspend) {
         suspend(terminal, true);
-        areaTop = 0;
+        areaTop = relocating = 0;
       }
       edited = edited || step == Step::edited;
       dirty = true;
@@ -237,10 +257,12 @@ Step loop() {
       search();
       edited = false;
     }
-    if (dirty && !draw())
-      return Step::cancelled;
-    dirty = false;
-    switch (wait(terminal, have > 0 ? escapeWait : -1)) {
+    if (dirty && relocating == 0) {
+      if (!draw())
+        return Step::cancelled;
+      dirty = false;
+    }
+    switch (wait(terminal, have > 0 ? escapeWait : relocating > 0 ? reportWait : -1)) {
     case Event::input: {
       const std::size_t got = readTerminal(terminal, input + have, sizeof input - have);
       if (got == 0)
@@ -250,15 +272,22 @@ Step loop() {
       break;
     }
     case Event::timeout:
-      complete = true;
+      // A terminal that does not say where the cursor is gets the frame where it was.
+      complete = have > 0;
+      relocating = have > 0 ? relocating : 0;
       break;
     case Event::stop:
       suspend(terminal, false);
-      areaTop = 0;
+      areaTop = relocating = 0;
       dirty = true;
       break;
     case Event::resized:
       readSize(terminal);
+      // Inline, the terminal may have moved the rows drawn (rewrapped, scrolled): where the cursor
+      // is now tells where they are.
+      if (terminal.inlineArea && !writeTerminal(terminal, "\x1b[6n"))
+        return Step::cancelled;
+      relocating += terminal.inlineArea;
       dirty = true;
       break;
     case Event::resumed:
@@ -273,29 +302,9 @@ Step loop() {
   }
 }
 
-// OSC 52: the terminal puts the text, in base64, on its clipboard ("c").
-std::string_view clipboard(std::string_view text, char *buffer) {
-  constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::memcpy(buffer, "\x1b]52;c;", 7);
-  char *at = buffer + 7;
-  unsigned bits = 0;
-  int held = 0;
-  for (const char c : text) {
-    bits = bits << 8 | static_cast<unsigned char>(c);
-    for (held += 8; held >= 6;)
-      *at++ = digits[bits >> (held -= 6) & 63];
-  }
-  if (held > 0)
-    *at++ = digits[bits << (6 - held) & 63];
-  while ((at - buffer - 7) % 4 != 0)
-    *at++ = '=';
-  *at++ = '\a';
-  return {buffer, static_cast<std::size_t>(at - buffer)};
-}
-
 } // namespace
 
-int pick(const PickOptions &options, Output &out, Output &err) {
+int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   if (!openTerminal(terminal, options.inlineArea)) {
     put(err, "emoji: -pick needs a terminal\n");
     flush(err);
@@ -308,22 +317,25 @@ int pick(const PickOptions &options, Output &out, Output &err) {
   setQuery(model, options.query);
   search();
   const bool chosen = loop() == Step::chosen;
-  // What Enter writes: the marked emoji in the order marked, or else the selected one.
-  static char line[markRoom * maxTonedSize + 1];
-  static char osc[sizeof line * 4 / 3 + 16];
-  const std::uint16_t *picked = model.markCount > 0 ? model.marks : &model.rows[model.selected];
-  const std::size_t count = !chosen ? 0 : model.markCount > 0 ? model.markCount : 1;
+  // What Enter picks: the marked emoji in the order marked, or else the selected one.
+  static char line[markRoom * maxTonedSize];
+  const bool marked = model.markCount > 0;
+  const std::uint16_t *chosenRows = marked ? model.marks : model.rows + model.selected;
+  const std::size_t count = !chosen ? 0 : marked ? model.markCount : 1;
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i)
-    size += shownSequence(model, picked[i], line + size);
-  const std::string_view emoji{line, size};
-  const std::string_view last = chosen && options.copy ? clipboard(emoji, osc) : "";
-  // The terminal is back to what it was before anything is written to standard output, which may
-  // end the process through SIGPIPE.
-  if (!closeTerminal(terminal, last) || !chosen)
+    size +=
+        shownSequence(model, chosenRows[i],
+                      marked ? model.markTones[i] : rowTones(model, model.selected), line + size);
+  // The terminal is back to what it was before the caller writes or types the pick.
+  if (!closeTerminal(terminal, {}) || !chosen)
     return 1;
-  saveRecent(picked, count, model.tone);
-  line[size] = '\n';
-  put(out, {line, size + 1});
-  return flush(out) ? 0 : 1;
+  kept = {chosenRows, count};
+  picked = {line, size};
+  return 0;
+}
+
+void rememberPick() {
+  saveRecent(kept.data(), kept.size(), model.tone);
+  kept = {};
 }

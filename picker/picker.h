@@ -8,7 +8,6 @@
 
 struct PickOptions {
   std::string_view query; // the query it starts with
-  bool copy = false;      // also to the terminal's clipboard (OSC 52)
   bool inlineArea = false;
   int tone = -1; // 0 to 5; -1: the tone saved at the last pick
   // The user's languages beside English, for their words and names (lang/language.h); null or
@@ -22,11 +21,16 @@ struct PickOptions {
 // input and output stay free for the data: on the alternate screen, or inline in the rows below
 // the cursor. The screen shows the search's results for the query, one emoji a row, with one row
 // selected; with an empty query the recent picks (recent.h), then every emoji by group. Enter
-// writes the marked emoji in the order marked, or else the selected one, in the current tone, as
-// one line to `out`, records the pick and its tone, and gives 0 (with `copy`, the line's emoji
-// also go to the clipboard). Esc, Ctrl-C, Ctrl-G and Enter on an empty result give 1 with nothing
-// written. A signal whose default action ends the process ends it so, and Ctrl-Z and SIGTSTP stop
-// it, once the terminal is restored; when it continues, the picker takes the terminal again.
+// picks the marked emoji in the order marked, whatever the query finds then, or else the selected
+// one, each in its tones: it sets `picked` to their bytes (valid until the next pick) and gives 0,
+// once the terminal is restored. Esc, Ctrl-C, Ctrl-G and Enter on an empty result with no mark give
+// 1 with nothing picked. Inline, after a resize, the rows are found again where the terminal says
+// the cursor is. A signal whose default action ends the process ends it so, and Ctrl-Z and SIGTSTP
+// stop it, once the terminal is restored; when it continues, the picker takes the terminal again.
 // Without a terminal it writes "emoji: -pick needs a terminal" to `err` and gives 2. The terminal
 // is restored on every way out.
-int pick(const PickOptions &options, Output &out, Output &err);
+int pick(const PickOptions &options, std::string_view &picked, Output &err);
+
+// Records the last pick and its tone (recent.h), if pick gave one. Apart from pick, so that the
+// caller delivers the pick first: the records are synced to the disk, which may take a while.
+void rememberPick();

@@ -39,11 +39,12 @@ constexpr std::uint64_t caught =
 int signals = -1;
 std::uint64_t previousMask;
 
-// Mouse reports of presses and releases (1000) in SGR's form (1006), automatic margins off; for
-// the whole screen, after the switch to the alternate screen, in the same write.
-constexpr std::string_view screenOn = "\x1b[?1049h\x1b[?1000h\x1b[?1006h\x1b[?7l";
+// Mouse reports of presses and releases (1000) in SGR's form (1006), automatic margins off,
+// bracketed paste (2004); for the whole screen, after the switch to the alternate screen, in the
+// same write.
+constexpr std::string_view screenOn = "\x1b[?1049h\x1b[?1000h\x1b[?1006h\x1b[?7l\x1b[?2004h";
 constexpr std::string_view modesOn = screenOn.substr(8);
-constexpr std::string_view modesOff = "\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h";
+constexpr std::string_view modesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h";
 
 bool raw(const Terminal &terminal) {
   termios raw = terminal.saved;
@@ -58,30 +59,37 @@ bool raw(const Terminal &terminal) {
 
 // Inline, the rows are made below the cursor's row, with line feeds that keep its column and
 // scroll where the window has too few, and then the cursor goes back up and is saved (DECSC);
-// where it is on the screen is asked for (DSR), for the mouse.
-bool take(Terminal &terminal, bool makeRows) {
-  if (makeRows)
+// `then` follows in the same write.
+bool makeRows(Terminal &terminal, std::string_view then) {
+  char bytes[48] = "\x1b[";
+  char *at = putDecimal(bytes + 2, terminal.rows);
+  std::memcpy(at,
+              "A\x1b"
+              "7",
+              3);
+  at += 3;
+  std::memcpy(at, then.data(), then.size());
+  at += then.size();
+  terminal.made = terminal.rows;
+  for (std::size_t i = 0; i < terminal.rows; ++i)
+    if (!writeTerminal(terminal, "\n"))
+      return false;
+  return writeTerminal(terminal, {bytes, static_cast<std::size_t>(at - bytes)});
+}
+
+// Where the cursor is on the screen is asked for (DSR) once the rows are made, for the mouse and
+// for finding them again after a resize.
+bool take(Terminal &terminal, bool makeNew) {
+  if (makeNew)
     terminal.made = 0;
   readSize(terminal);
   if (!raw(terminal))
     return false;
   if (!terminal.inlineArea)
     return terminal.pending = screenOn, true;
-  if (!makeRows)
+  if (!makeNew)
     return terminal.pending = modesOn, true;
-  char bytes[32] = "\x1b[";
-  char *at = putDecimal(bytes + 2, terminal.rows);
-  std::memcpy(at,
-              "A\x1b"
-              "7\x1b[6n",
-              7);
-  at += 7;
-  terminal.made = terminal.rows;
-  for (std::size_t i = 0; i < terminal.rows; ++i)
-    if (!writeTerminal(terminal, "\n"))
-      return false;
-  return writeTerminal(terminal, {bytes, static_cast<std::size_t>(at - bytes)}) &&
-         writeTerminal(terminal, modesOn);
+  return makeRows(terminal, "\x1b[6n") && writeTerminal(terminal, modesOn);
 }
 
 // Inline, each row drawn is erased, and the cursor goes back to where it was.
@@ -164,6 +172,24 @@ void readSize(Terminal &terminal) {
     rows = terminal.made > 0 && terminal.made < rows ? terminal.made : rows;
   }
   terminal.rows = rows > 0 ? rows : 1;
+}
+
+std::size_t remakeRows(Terminal &terminal, std::size_t top, std::size_t column) {
+  terminal.made = 0;
+  readSize(terminal);
+  top = top < terminal.height ? top : terminal.height;
+  const std::size_t above = top > 1 ? top - 1 : 1;
+  char bytes[96] = "\x1b[", *at = putDecimal(bytes + 2, top);
+  std::memcpy(at, ";1H\x1b[J\x1b[", 8);
+  at = putDecimal(at + 8, above);
+  *at++ = ';';
+  at = putDecimal(at, column < terminal.width ? column : terminal.width);
+  *at++ = 'H';
+  if (!writeTerminal(terminal, {bytes, static_cast<std::size_t>(at - bytes)}) ||
+      !makeRows(terminal, ""))
+    return 0;
+  const std::size_t end = above + terminal.rows;
+  return above - (end > terminal.height ? end - terminal.height : 0) + 1;
 }
 
 bool writeTerminal(const Terminal &terminal, std::string_view bytes) {

@@ -36,6 +36,13 @@ bool openTerminal(Terminal &terminal, bool inlineArea);
 // made.
 void readSize(Terminal &terminal);
 
+// Inline, after the window changed size: erases from screen row `top`, where the picker's first row
+// now is, to the screen's end, and makes the rows anew below the row above it (row 1 if there is
+// none), as openTerminal did there for the new height, with the cursor's column in that row
+// `column` (the window's last, if narrower). Gives the screen row of the picker's first row, or 0
+// when a write failed.
+std::size_t remakeRows(Terminal &terminal, std::size_t top, std::size_t column);
+
 // Writes all of `bytes`; false when the terminal would not take them.
 bool writeTerminal(const Terminal &terminal, std::string_view bytes);
 

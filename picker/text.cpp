@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/emoji.h"
+#include "text/utf8.h"
+
 namespace {
 
 // A range as one word: its first code point, then how many follow it, in 11 bits.
@@ -16,25 +19,11 @@ constexpr std::uint32_t wideRanges[] = {
 
 } // namespace
 
-char32_t decode(std::string_view text, std::size_t &size) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = at(0);
-  size = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-  char32_t c = size == 1 ? lead : lead & (0x7f >> size);
-  for (std::size_t k = 1; k < size; ++k) {
-    if (k == text.size() || (at(k) & 0xc0) != 0x80) {
-      size = 1;
-      return 0xfffd;
-    }
-    c = c << 6 | (at(k) & 0x3f);
-  }
-  return c;
-}
-
 std::size_t columns(char32_t c) {
   if (c < wideRanges[0] >> 11)
     return 1;
-  if (c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f))
+  if (c == zeroWidthJoiner || c == 0x20e3 || (c >= 0xfe00 && c <= 0xfe0f) ||
+      (c >= 0xe0020 && c <= 0xe007f))
     return 0;
   const std::uint32_t *after = std::upper_bound(std::begin(wideRanges), std::end(wideRanges),
                                                 static_cast<std::uint32_t>(c) << 11 | 0x7ff);
@@ -44,7 +33,7 @@ std::size_t columns(char32_t c) {
 std::size_t columns(std::string_view text) {
   std::size_t total = 0;
   for (std::size_t size; !text.empty(); text.remove_prefix(size))
-    total += columns(decode(text, size));
+    total += columns(utf8::decodeLax(text, size));
   return total;
 }
 

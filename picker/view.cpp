@@ -4,7 +4,9 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "search/languages.h"
 #include "text.h"
+#include "text/utf8.h"
 
 using namespace std::literals;
 
@@ -36,7 +38,7 @@ void cut(Writer &w, std::string_view text) {
   w.used += i;
   for (std::size_t size = 1, wide = 1; i < text.size(); i += size) {
     if (static_cast<unsigned char>(text[i]) >= 0x80)
-      wide = columns(decode(tail(text, i), size));
+      wide = columns(utf8::decodeLax(tail(text, i), size));
     else
       size = wide = 1;
     if (w.used + wide > w.width)
@@ -52,9 +54,14 @@ void column(Writer &w, std::size_t at) {
   put(w, "G"sv);
 }
 
-// Where a row's text starts: room for an emoji of up to four columns from column 2, which is what
-// tmux gives one with a tone, and a space.
+// Where a row's text starts: room for an emoji of up to four columns from column 2 (one with a
+// tone, in tmux and xterm), and a space; or after an emoji that a terminal drawing each code point
+// apart would draw wider (a family, a toned pair), so that its end is never overwritten.
 constexpr std::size_t textColumn = 7;
+
+// The parts of a text that the query's words matched, in bold and underlined.
+constexpr std::string_view matchOn = "\x1b[1;4m", matchOff = "\x1b[22;24m";
+constexpr std::size_t partRoom = 16;
 
 constexpr std::string_view toneNames[] = {"",       "light",       "medium-light",
                                           "medium", "medium-dark", "dark"};
@@ -68,19 +75,37 @@ std::string_view keyOf(std::uint16_t row) {
   return {key, size};
 }
 
-// The emoji's keys, each after a space where `space` (else after the first); whether there was any.
-bool putKeys(Writer &w, const Model &model, std::uint16_t emoji, bool space) {
+// Puts `text` as cut does, the parts that the words of `search` (if any) matched highlighted.
+void cutMatched(Writer &w, const Search *search, std::string_view text) {
+  Span parts[partRoom];
+  const std::size_t count = search ? matchedParts(*search, text, parts, partRoom) : 0;
+  std::size_t done = 0;
+  for (std::size_t k = 0; k < count && w.used < w.width; ++k) {
+    cut(w, {text.data() + done, parts[k].at - done});
+    put(w, matchOn);
+    cut(w, {text.data() + parts[k].at, parts[k].size});
+    put(w, matchOff);
+    done = parts[k].at + parts[k].size;
+  }
+  cut(w, tail(text, done));
+}
+
+// The emoji's keys, each after a space where `space` (else after the first), the parts that the
+// words of `search` (if any) matched highlighted; whether there was any.
+bool putKeys(Writer &w, const Model &model, std::uint16_t emoji, bool space, const Search *search) {
   if (model.codes != nullptr && !classicOnly(*model.codes)) {
     struct Put {
       Writer &w;
+      const Search *search;
       bool space;
-    } put{w, space};
+    } put{w, search, space};
     namesOf(
         *model.codes, emoji,
         [](void *context, std::string_view name, const Hit &) {
           Put &p = *static_cast<Put *>(context);
-          for (std::string_view piece : {p.space ? " :"sv : ":"sv, name, ":"sv})
-            cut(p.w, piece);
+          cut(p.w, p.space ? " :"sv : ":"sv);
+          cutMatched(p.w, p.search, name);
+          cut(p.w, ":"sv);
           p.space = true;
           return true;
         },
@@ -90,21 +115,17 @@ bool putKeys(Writer &w, const Model &model, std::uint16_t emoji, bool space) {
   for (const std::uint16_t row : emojiKeys(emoji)) {
     if (space)
       cut(w, " "sv);
-    cut(w, keyOf(row));
+    cutMatched(w, search, keyOf(row));
     space = true;
   }
   return space;
 }
 
-// The emoji's name in the user's first language that has one, else Unicode's.
-std::string_view nameOf(const Model &model, std::uint16_t emoji) {
-  const std::string_view own = model.languages != nullptr && model.languages->count > 0
-                                   ? lang::name(*model.languages, emoji)
-                                   : std::string_view{};
-  return own.empty() ? emojiName(emoji) : own;
-}
+// Where a row's or the status line's name is written, one at a time, off the stack.
+char nameRoom[maxResultNameSize];
 
-void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
+void putRow(Writer &w, const Model &model, std::size_t at) {
+  const std::uint16_t row = model.rows[at];
   put(w, "\r\n"sv);
   if (isHeader(row)) {
     put(w, "\x1b[2K\x1b[1m"sv);
@@ -114,6 +135,7 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
     put(w, "\x1b[m"sv);
     return;
   }
+  const bool selected = at == model.selected;
   if (selected) {
     put(w, "\x1b[7m"sv);
     std::memset(w.at, ' ', w.width);
@@ -122,15 +144,21 @@ void putRow(Writer &w, const Model &model, std::uint16_t row, bool selected) {
   } else {
     put(w, "\x1b[2K"sv);
   }
-  cut(w, isMarked(model, row) ? "*"sv : " "sv);
-  if (w.width >= 3)
-    w.at += shownSequence(model, row, w.at);
-  if (w.width >= textColumn) {
-    column(w, textColumn);
-    w.used = textColumn - 1;
-    if (putKeys(w, model, row, false))
+  cut(w, isMarked(model, at) ? "*"sv : " "sv);
+  const std::uint8_t tones = rowTones(model, at);
+  std::size_t text = textColumn;
+  if (w.width >= 3) {
+    const std::size_t size = shownSequence(model, row, tones, w.at);
+    const std::size_t drawn = 2 + columns({w.at, size}) + 1;
+    text = drawn > text ? drawn : text;
+    w.at += size;
+  }
+  if (w.width >= text) {
+    column(w, text);
+    w.used = text - 1;
+    if (putKeys(w, model, row, false, model.search))
       cut(w, " "sv);
-    cut(w, nameOf(model, row));
+    cutMatched(w, model.search, shownName(model, row, tones, nameRoom));
   }
   if (selected)
     put(w, "\x1b[m"sv);
@@ -155,15 +183,18 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   if (model.count == 0)
     return;
   const std::uint16_t emoji = model.rows[model.selected];
-  char name[maxNameSize], sequence[maxTonedSize];
+  const std::uint8_t tones = rowTones(model, model.selected);
+  char sequence[maxTonedSize];
   cut(w, "  "sv);
-  cut(w, {name, shownName(model, emoji, name)});
-  putKeys(w, model, emoji, true);
-  std::string_view points{sequence, shownSequence(model, emoji, sequence)};
+  cut(w, groupName(emojiGroup(emoji)));
+  cut(w, " › "sv);
+  cut(w, shownName(model, emoji, tones, nameRoom));
+  putKeys(w, model, emoji, true, nullptr);
+  std::string_view points{sequence, shownSequence(model, emoji, tones, sequence)};
   cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {
     char hex[12] = " U+";
-    const char32_t c = decode(points, size);
+    const char32_t c = utf8::decodeLax(points, size);
     std::size_t digits = 4;
     while (c >> 4 * digits != 0)
       ++digits;
@@ -181,7 +212,7 @@ std::size_t listRows(std::size_t rows) {
 }
 
 std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width, std::size_t rows,
-                      std::string_view origin, char *frame) {
+                      std::string_view origin, char *frame, std::size_t *cursorColumn) {
   Writer w{frame, 0, width};
   put(w, "\x1b[?25l"sv);
   put(w, origin);
@@ -198,14 +229,16 @@ std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width
       std::size_t back = from - 1, size;
       while (back > 0 && (static_cast<unsigned char>(query[back]) & 0xc0) == 0x80)
         --back;
-      used += columns(decode(tail(query, back), size));
+      used += columns(utf8::decodeLax(tail(query, back), size));
       if (used > room)
         break;
       from = back;
     }
   }
   const std::size_t cursor = w.used + columns({query.data() + from, model.cursor - from}) + 1;
-  const std::size_t cursorColumn = cursor < width ? cursor : width;
+  const std::size_t cursorAt = cursor < width ? cursor : width;
+  if (cursorColumn != nullptr)
+    *cursorColumn = cursorAt;
   w.width = w.used + room;
   cut(w, tail(query, from));
   w.width = width;
@@ -228,12 +261,12 @@ std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width
          w.at + rowRoom + width + 8 * rows + origin.size() + 32 <= frame + frameRoom;
        ++drawn) {
     w.used = 0;
-    putRow(w, model, model.rows[model.top + drawn], model.top + drawn == model.selected);
+    putRow(w, model, model.top + drawn);
   }
   for (; drawn < list; ++drawn)
     put(w, "\r\n\x1b[2K"sv);
   put(w, origin);
-  column(w, cursorColumn);
+  column(w, cursorAt);
   put(w, "\x1b[?25h"sv);
   return static_cast<std::size_t>(w.at - frame);
 }

@@ -3,7 +3,8 @@
 #include "bytes.h"
 #include "rank.h"
 #include "search.h"
-#include "words.h"
+#include "text/varint.h"
+#include "text/words.h"
 
 using english::Inflection;
 
@@ -136,45 +137,22 @@ static_assert(
     }(),
     "emoticons.inc and groups.inc must be in ascending byte order, and no emoticon plain");
 
-// The index's variable-length numbers: seven bits a byte, lowest first, the high bit set on all
-// but the last byte.
-template <std::size_t N>
-constexpr void putNumber(std::array<unsigned char, N> &bytes, std::size_t &size,
-                         std::size_t number) {
-  for (; number >= 0x80; number >>= 7)
-    bytes[size++] = static_cast<unsigned char>(number | 0x80);
-  bytes[size++] = static_cast<unsigned char>(number);
-}
-// The number at `at`, which moves past it.
-[[gnu::always_inline]] inline std::size_t readNumber(const unsigned char *bytes, std::size_t &at) {
-  std::size_t number = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const unsigned char byte = bytes[at++];
-    number |= std::size_t{byte & 0x7Fu} << shift;
-    if (byte < 0x80)
-      return number;
-  }
-}
-// Moves `at` past the number there.
-[[gnu::always_inline]] inline void skipNumber(const unsigned char *bytes, std::size_t &at) {
-  while (bytes[at] >= 0x80)
-    ++at;
-  ++at;
-}
-
 // The word index: words in ascending order, each stored as the length of what it shares with the
 // word before it (below 0x20, which no word holds) and the bytes that follow, every blockSize-th
 // word sharing nothing, so that a binary search over the blocks and a few steps inside one find
-// any word. Each word's emoji follow in a stream of their own, each a number: the step from the
-// emoji before, then two bits for the source and one for "the word's last".
+// any word. Each word's emoji follow in a stream of their own, each a number (text/varint.h): the
+// step from the emoji before, then two bits for the source and one for "the word's last".
 constexpr std::size_t blockSize = 32;
+// The room the streams are laid out in at compile time; what they take is kept (wordBytes,
+// emojiBytes), and a table that outgrows the room fails to compile.
+constexpr std::size_t wordRoom = 30000, emojiRoom = 45000;
 constexpr std::size_t blockCount = (wordCount + blockSize - 1) / blockSize;
 struct Block {
   std::uint16_t word, emoji;
 };
 struct Index {
-  std::array<unsigned char, 30000> words{};
-  std::array<unsigned char, 45000> emoji{};
+  std::array<unsigned char, wordRoom> words{};
+  std::array<unsigned char, emojiRoom> emoji{};
   std::array<Block, blockCount> blocks{};
   std::size_t wordsSize = 0, emojiSize = 0;
   bool wellFormed = true;
@@ -204,7 +182,8 @@ constexpr Index index = [] {
       const std::size_t emoji = numbers.next(), source = numbers.next();
       out.wellFormed = out.wellFormed && emoji < emojiCount && source <= other &&
                        (count == 0 || emoji > previous);
-      putNumber(out.emoji, out.emojiSize, (emoji - previous) << 3 | source << 1 | numbers.done());
+      out.emojiSize += varint::write((emoji - previous) << 3 | source << 1 | numbers.done(),
+                                     out.emoji.data() + out.emojiSize);
       previous = emoji;
     }
     out.wellFormed = out.wellFormed && count > 0;
@@ -238,7 +217,7 @@ constexpr auto blocks = index.blocks;
 template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
   std::size_t emoji = 0;
   for (bool last = false; !last;) {
-    const std::size_t number = readNumber(emojiBytes.data(), at);
+    const std::size_t number = varint::read(emojiBytes.data(), at);
     last = number & 1;
     emoji += number >> 3;
     visit(emoji, static_cast<unsigned>(number >> 1 & 3));
@@ -251,7 +230,7 @@ template <class Visit> std::size_t readEmoji(std::size_t at, Visit visit) {
 [[gnu::always_inline]] inline std::size_t skipEmoji(std::size_t at) {
   for (bool last = false; !last;) {
     last = emojiBytes[at] & 1;
-    skipNumber(emojiBytes.data(), at);
+    varint::skip(emojiBytes.data(), at);
   }
   return at;
 }
@@ -380,6 +359,6 @@ bool lookUpEmoticon(std::string_view argument, EmojiSet &set) {
   if (row == std::size(emoticonRows))
     return false;
   for (std::size_t k = emoticons.numberAt[row]; k < emoticons.numberAt[row + 1]; ++k)
-    set[emoticons.numbers[k] / 64] |= std::uint64_t{1} << emoticons.numbers[k] % 64;
+    set.add(emoticons.numbers[k]);
   return true;
 }

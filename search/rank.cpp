@@ -1,10 +1,10 @@
 #include "rank.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "index.h"
 #include "query.h"
+#include "text/emoji.h"
 
 using english::Inflection;
 
@@ -55,11 +55,7 @@ unsigned newness(std::size_t e) {
   unsigned people = 0;
   // One code point (and U+FE0F) is one person at most.
   for (std::size_t i = 0; sequence.size() > 7 && i + 3 < sequence.size(); ++i)
-    // U+1F466..U+1F469 (boy, girl, man, woman) and U+1F9D1 (person): F0 9F 91 A6..A9, F0 9F A7 91.
-    if (sequence[i] == '\xF0' && sequence[i + 1] == '\x9F' &&
-        ((sequence[i + 2] == '\x91' && static_cast<unsigned char>(sequence[i + 3]) >= 0xA6 &&
-          static_cast<unsigned char>(sequence[i + 3]) <= 0xA9) ||
-         (sequence[i + 2] == '\xA7' && sequence[i + 3] == '\x91')))
+    if (isPersonAt(sequence, i))
       ++people;
   const unsigned version = emojiVersion(e);
   return (version > newVersion ? newVersionCost : 0) +
@@ -69,10 +65,9 @@ unsigned newness(std::size_t e) {
 
 [[gnu::always_inline]] inline unsigned tierAt(const Search &search, std::size_t e,
                                               std::uint16_t keyed) {
-  const std::size_t w = e / 64;
-  if (search.queried[w] >> e % 64 & 1)
+  if (search.queried.has(e))
     return queriedTier;
-  if (e == keyed || (search.meant[w] >> e % 64 & 1))
+  if (e == keyed || search.meant.has(e))
     return keyedTier;
   return search.words > 0 ? search.tierOf[e] : restTier;
 }
@@ -80,7 +75,7 @@ unsigned newness(std::size_t e) {
 } // namespace
 
 void note(WordMatch &match, std::size_t emoji, unsigned source, Inflection inflection) {
-  const bool seen = match.any[emoji / 64] >> emoji % 64 & 1;
+  const bool seen = match.any.has(emoji);
   const unsigned added = inflectionCostOf[static_cast<unsigned>(inflection)];
   const unsigned cost = closenessOf[source] + added;
   const unsigned was = seen ? closenessOf[match.source[emoji]] + match.inflectionCost[emoji] : ~0u;
@@ -88,35 +83,29 @@ void note(WordMatch &match, std::size_t emoji, unsigned source, Inflection infle
     match.source[emoji] = static_cast<std::uint8_t>(source);
     match.inflectionCost[emoji] = static_cast<std::uint8_t>(added);
   }
-  match.any[emoji / 64] |= std::uint64_t{1} << emoji % 64;
+  match.any.add(emoji);
 }
 
 void noteLanguages(WordMatch &match, const WordMatches &more) {
-  for (std::size_t w = 0; w < more.begin.size(); ++w)
-    for (std::uint64_t bits = more.begin[w] | more.equal[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t e = w * 64 + std::countr_zero(bits);
-      const std::uint64_t bit = std::uint64_t{1} << e % 64;
-      note(match, e,
-           more.equalInNames[w] & bit ? languageName
-           : more.equal[w] & bit      ? languageKeyword
-                                      : languageBeginning,
-           Inflection::none);
-    }
+  more.begin.forEach([&](std::size_t e) {
+    note(match, e,
+         more.equalInNames.has(e) ? languageName
+         : more.equal.has(e)      ? languageKeyword
+                                  : languageBeginning,
+         Inflection::none);
+  });
 }
 
 void addCosts(Search &search, const WordMatch &match) {
-  for (std::size_t w = 0; w < search.matched.size(); ++w)
-    for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t e = w * 64 + std::countr_zero(bits);
-      const unsigned source = match.source[e];
-      // The first word sets what later ones add to, so nothing need be cleared beforehand.
-      const unsigned before = search.words ? search.tierOf[e] : 0;
-      search.tierOf[e] =
-          static_cast<std::uint8_t>(std::max<unsigned>(before, tierOfSource(source)));
-      search.closeness[e] = static_cast<std::uint16_t>(
-          std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source] +
-                                match.inflectionCost[e]));
-    }
+  search.matched.forEach([&](std::size_t e) {
+    const unsigned source = match.source[e];
+    // The first word sets what later ones add to, so nothing need be cleared beforehand.
+    const unsigned before = search.words ? search.tierOf[e] : 0;
+    search.tierOf[e] = static_cast<std::uint8_t>(std::max<unsigned>(before, tierOfSource(source)));
+    search.closeness[e] = static_cast<std::uint16_t>(
+        std::min(0xFFFFu, (search.words ? search.closeness[e] : 0u) + closenessOf[source] +
+                              match.inflectionCost[e]));
+  });
   ++search.words;
 }
 
@@ -136,18 +125,16 @@ std::size_t results(const Search &search, std::uint16_t *out) {
   // words, an inflection, how new it is), then its position. Words that are together its whole
   // name cost nothing but its newness, as a key's do.
   static std::uint64_t order[emojiCount];
-  for (std::size_t w = 0; w < search.matched.size(); ++w)
-    for (std::uint64_t bits = search.matched[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t e = w * 64 + std::countr_zero(bits);
-      const unsigned tier = tierAt(search, e, keyed);
-      const bool whole = tier == wordsTier && search.words > 1 &&
-                         search.phraseSize <= sizeof search.phrase &&
-                         namedBy(e, {search.phrase, search.phraseSize});
-      const unsigned cost = tier < wordsTier || search.words == 0 || whole
-                                ? newness(e)
-                                : search.closeness[e] + newness(e);
-      order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
-    }
+  search.matched.forEach([&](std::size_t e) {
+    const unsigned tier = tierAt(search, e, keyed);
+    const bool whole = tier == wordsTier && search.words > 1 &&
+                       search.phraseSize <= sizeof search.phrase &&
+                       namedBy(e, {search.phrase, search.phraseSize});
+    const unsigned cost = tier < wordsTier || search.words == 0 || whole
+                              ? newness(e)
+                              : search.closeness[e] + newness(e);
+    order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
+  });
   std::sort(order, order + count);
   for (std::size_t k = 0; k < count; ++k)
     out[k] = static_cast<std::uint16_t>(order[k] & 0xFFFF);

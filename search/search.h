@@ -55,8 +55,18 @@
 // So a key's emoji comes first, and the emoji that are the word's common meaning right after it
 // ("stars": 🌠 :stars:, then ⭐).
 
+// What a word matches among the emoji, as a source of words beside the search's own (the user's
+// languages) reports it: the emoji that have a word beginning with it, those that have it as a
+// whole word, and of those the ones whose names hold it (so `begin` holds every emoji of the
+// other two).
+struct WordMatches {
+  EmojiSet begin{}, equal{}, equalInNames{};
+};
+
 // No word of the index is longer than this, nor an emoticon.
 inline constexpr std::size_t maxWordSize = 32, emoticonSize = 8;
+// How many of an argument's words matchedParts knows.
+inline constexpr std::size_t saidRoom = 16;
 struct Search {
   // The emoji that every argument so far matches.
   EmojiSet matched;
@@ -85,6 +95,13 @@ struct Search {
   // the key that the arguments name is theirs, and the words of their aliases' and sets' names
   // are words of their emoji beside the classic keys' (as close as words of a short name).
   const Codes *codes = nullptr;
+  // The first saidRoom words, folded, with their stems and whether they were taken as typos.
+  struct Said {
+    char word[maxWordSize], root[maxWordSize];
+    std::uint8_t size, rootSize, ending;
+    bool typo;
+  } said[saidRoom];
+  std::size_t saidCount = 0;
   Search();
 };
 
@@ -95,6 +112,18 @@ void addArgument(Search &search, std::string_view argument);
 std::size_t results(const Search &search, std::uint16_t *out);
 // The tier (1 to 4, as above) of a result of the search, for those who reorder within one.
 unsigned resultTier(const Search &search, std::uint16_t emoji);
+
+// What the words matched in a text shown for a result (a key, a name, in any language), to show
+// why the result is there: the part of each word of `text` (cut as arguments are) that a word of
+// the search begins, or the whole word where a word equals it, is a form of it through an
+// inflection, or is one edit from it when the word was taken as a typo. Matches that the search
+// made otherwise (an emoji or emoticon, a key named by the arguments joined, keywords and groups
+// not in the text) and words past the first saidRoom give none. Writes at most `room` parts to
+// `out`, in the text's order, and gives their count.
+struct Span {
+  std::size_t at, size; // bytes of the text
+};
+std::size_t matchedParts(const Search &search, std::string_view text, Span *out, std::size_t room);
 
 // Skin tones. A search in a tone shows every result that takes one in that tone, at its own rank,
 // and folds the other toned forms into their emoji, with two exceptions:

@@ -1,8 +1,13 @@
 #include "search.h"
 
-#include "words.h"
+#include "text/words.h"
 
 namespace {
+
+// An argument longer than this has the words that name tones searched along with the others:
+// the search of the other words alone (TonedSearch::untoned) gets it whole, as a copy of it with
+// those words blanked would take more room than it has.
+constexpr std::size_t blankableSize = 256;
 
 // The words that make a tone's name: "skin" and "tone", and the names of the tones.
 enum ToneWord { notToneWord, skinOrTone, light, medium, dark };
@@ -39,7 +44,7 @@ void addArgument(TonedSearch &search, std::string_view argument) {
     argument = emojiSequence(emoji);
   }
   // The argument with the words that name tones blanked, for the search of the other words.
-  char rest[256];
+  char rest[blankableSize];
   const bool blankable = argument.size() <= sizeof rest;
   bool blanked = false, other = false;
   words::forEach(argument, [&](std::string_view raw) {
@@ -91,7 +96,7 @@ std::size_t results(const TonedSearch &search, Found *out) {
         out[count++] = {emoji, static_cast<std::uint8_t>(t),
                         static_cast<std::uint8_t>(first == 0 ? t : second)};
       if (first == second && (first == search.tone || first == 0))
-        shown[emoji / 64] |= std::uint64_t{1} << emoji % 64;
+        shown.add(emoji);
     }
   }
   const std::size_t n = results(search.search, order);
@@ -103,7 +108,7 @@ std::size_t results(const TonedSearch &search, Found *out) {
     if (emoji == search.pasted)
       f = {emoji, search.pastedTones[0], search.pastedTones[1]};
     else if (tone != 0 && takesTone(emoji)) {
-      if (shown[emoji / 64] >> emoji % 64 & 1)
+      if (shown.has(emoji))
         continue;
       f = {emoji, tone, tone};
     }

@@ -231,6 +231,36 @@ class Filters(unittest.TestCase):
                     self.assertEqual(run(["emoji", option], input=self.TEXT, stdout=full), (1, None, b""))
                     self.assertEqual(run(["emoji", option, "word"], stdout=full), (1, None, b""))
 
+    def test_standard_input_that_is_standard_output(self):
+        # As cat refuses "input file is output file": the filter would read what it appends, and
+        # grow the file without end. A file with nothing left to read is no such case.
+        refused = (1, None, b"emoji: standard input is standard output\n")
+        text = b"10:30 :tada: \xe2\x9c\x88\xef\xb8\x8f\n"
+        cases = [  # what the file holds, where standard input starts, the words, the status and error
+            (text, 0, [], refused),
+            (text * 300000, 0, [], refused),  # a file big enough for threads
+            (text, 3, [], refused),
+            (text, len(text), [], (0, None, b"")),
+            (b"", 0, [], (0, None, b"")),
+            (text, 0, [":smile:"], (0, None, b"")),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "f")
+            for option in ("-emojize", "-demojize"):
+                for held, start, words, expected in cases:
+                    with self.subTest(option=option, size=len(held), start=start, words=words):
+                        with open(path, "wb") as f:
+                            f.write(held)
+                        with open(path, "rb") as stdin, open(path, "ab") as stdout:
+                            stdin.seek(start)
+                            # A file that grows after all meets a size limit, not the disk's end.
+                            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+                            self.assertEqual(run(["emoji", option, *words], stdin=stdin, stdout=stdout,
+                                                 preexec_fn=limit, timeout=120), expected)
+                        with open(path, "rb") as f:
+                            grown = run(["emoji", option, *words])[1] if words else b""
+                            self.assertEqual(f.read(), held + grown)
+
     def test_reader_leaving_early_ends_by_sigpipe(self):
         with tempfile.TemporaryFile() as big:
             big.write(self.TEXT * 200000)
@@ -294,13 +324,39 @@ class SmallStack(unittest.TestCase):
             (["emoji", "-tone=2", "-emojize", ":+1:"], None),
             # No terminal in a session of its own: the picker's refusal.
             (["emoji", "-pick"], None),
+            # A typing tool started, from a small stack too: the tool itself, which takes one.
+            (["emoji", "-type", "tada"], None),
         ]
         for argv, stdin in cases:
             with self.subTest(argv=argv):
                 kw = {"input": stdin} if stdin is not None else {}
+                kw["env"] = dict(os.environ, EMOJI_TYPE=EMOJI + " -search")
                 expected = run(argv, start_new_session=True, **kw)
                 for _ in range(20):
                     self.assertEqual(self.small(argv, start_new_session=True, **kw), expected)
+
+
+class Desktop(unittest.TestCase):
+    """-type and -copy as the shipped executable runs them (the sessions test the real tools)."""
+
+    def test_type_runs_the_tool_with_the_text_last_and_copy_says_when_nothing_took_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            record, typed = os.path.join(folder, "record"), os.path.join(folder, "typed")
+            with open(record, "w") as f:
+                f.write('#!/bin/sh\nout=$1; shift; printf "%s\\n" "$#" "$@" > "$out"\n')
+            os.chmod(record, 0o755)
+            env = {"PATH": "/usr/bin:/bin", "EMOJI_TYPE": record + " " + typed}
+            for argv, stdin, emoji in ((["emoji", "-type", "-tone=4", "wave"], None, "\U0001F44B\U0001F3FE"),
+                                       (["emoji", "-type"], "\U0001F389 :tada: party popper\n", "\U0001F389")):
+                with self.subTest(argv=argv):
+                    kw = {"input": stdin.encode()} if stdin else {}
+                    self.assertEqual(run(argv, env=env, **kw), (0, b"", b""))
+                    with open(typed, encoding="utf-8") as f:
+                        self.assertEqual(f.read(), "1\n%s\n" % emoji)
+        # No display and, in a session of its own, no terminal: the emoji is still written.
+        self.assertEqual(run(["emoji", "-copy", "tada"], env={"PATH": "/usr/bin:/bin"}, start_new_session=True),
+                         (1, "\U0001F389\n".encode(),
+                          b"emoji: -copy: no clipboard (wl-copy, xclip or xsel) and no terminal\n"))
 
 
 class Languages(unittest.TestCase):
@@ -393,6 +449,65 @@ class Threads(unittest.TestCase):
                         outputs.add(out)
                 self.assertEqual(len(outputs), 1)
                 self.assertEqual(outputs.pop(), run(["emoji", option], input=text[3:])[1])
+
+    def test_files_with_few_newlines_give_the_bytes_of_one_thread(self):
+        # A window without a newline once left the threads waiting for ever: each run here fails on
+        # a generous timeout instead.
+        unit = Filters.TEXT.replace(b"\r\n", b" ")
+        size = 5 << 20
+        shapes = [("no newline", b"", unit, b""), ("CR only", b"", unit.replace(b" ", b"\r"), b""),
+                  ("a newline at the end", b"", unit, b"\n"), ("a newline at the start", b"\n", unit, b"")]
+        for name, first, repeated, last in shapes:
+            text = first + (repeated * (size // len(repeated) + 1))[:size - len(first) - len(last)] + last
+            with tempfile.TemporaryFile() as file:
+                file.write(text)
+                for option in ("-emojize", "-demojize"):
+                    outputs = set()
+                    for threads in ("1", "4", ""):
+                        with self.subTest(shape=name, option=option, threads=threads):
+                            file.seek(0)
+                            status, out, err = run(["emoji", option], stdin=file, timeout=300,
+                                                   env=dict(os.environ, EMOJI_THREADS=threads))
+                            self.assertEqual((status, err), (0, b""))
+                            outputs.add(out)
+                    self.assertEqual(len(outputs), 1, name)
+        # Standard input open for writing only: every read fails, on threads as on one.
+        with tempfile.NamedTemporaryFile() as big:
+            big.write(text)
+            big.flush()
+            for threads in ("1", "4"):
+                with self.subTest(threads=threads), open(big.name, "ab") as written:
+                    self.assertEqual(run(["emoji", "-emojize"], stdin=written, timeout=300,
+                                         env=dict(os.environ, EMOJI_THREADS=threads)), (1, b"", b""))
+
+    def test_a_file_truncated_during_the_run_is_converted_up_to_its_new_end(self):
+        # As logrotate's copytruncate leaves a log. The tool waits on a reader that has taken its
+        # first 64 KiB, long before it can have read up to the new end, inside a shortcode.
+        row = ":smile: 10:30 \U0001F44D text\n".encode()
+        text = row * ((32 << 20) // len(row))
+        end = len(row) * ((16 << 20) // len(row)) + 3
+        expected = run(["emoji", "-emojize"], input=text[:end])[1]
+        for threads in ("1", "4"):
+            with self.subTest(threads=threads), tempfile.NamedTemporaryFile() as file:
+                file.write(text)
+                file.flush()
+                with open(file.name, "rb") as stdin:
+                    line, executable = command(["emoji", "-emojize"])
+                    p = subprocess.Popen(line, executable=executable, stdin=stdin, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=dict(os.environ, EMOJI_THREADS=threads))
+                    try:
+                        first = b""
+                        while len(first) < 65536:
+                            ready, _, _ = select.select([p.stdout], [], [], 300)
+                            self.assertTrue(ready, "no output")
+                            first += os.read(p.stdout.fileno(), 65536 - len(first))
+                        os.truncate(file.name, end)
+                        rest, err = p.communicate(timeout=300)
+                    finally:
+                        p.kill()
+                        p.wait()
+                self.assertEqual((p.returncode, err), (0, b""))
+                self.assertEqual(first + rest, expected)
 
 
 class Sets(unittest.TestCase):

@@ -34,11 +34,11 @@ struct Listed {
   unsigned version; // in tenths
 };
 
-// The fully-qualified sequences of emoji-test.txt, in its order, with their names, groups and
-// versions.
+// The fully-qualified sequences of emoji-test.txt 18.0 (as the catalogue's generator writes its
+// table), in its order, with their names, groups and versions.
 std::vector<Listed> fullyQualified() {
   std::vector<Listed> out;
-  std::ifstream file(std::string(UNICODE_EMOJI_DIR) + "/emoji-test.txt");
+  std::ifstream file(CATALOGUE_DIR "/emoji-test.txt");
   std::string group, subgroup;
   for (std::string line; std::getline(file, line);) {
     if (line.starts_with("# group: "))
@@ -56,7 +56,7 @@ std::vector<Listed> fullyQualified() {
                    static_cast<unsigned>(std::stoul(comment.substr(version + 2)) * 10 +
                                          std::stoul(comment.substr(dot + 1)))});
   }
-  EXPECT_EQ(out.size(), 3944u);
+  EXPECT_EQ(out.size(), 3963u);
   return out;
 }
 
@@ -126,14 +126,14 @@ TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
                 std::string_view(both, tonedSequence(i, 2, both)));
     }
   }
-  EXPECT_EQ(toned, 2030u);
+  EXPECT_EQ(toned, 2040u);
   EXPECT_EQ(given, listed);
   EXPECT_EQ(longest, maxTonedPoints);
 }
 
 TEST(Catalogue, PresentationIsUnicodes) {
   std::set<char32_t> presented;
-  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/emoji-data.txt")) {
+  for (const std::string &line : readLines(emojiProperties())) {
     if (line.find("; Emoji_Presentation") == std::string::npos)
       continue;
     const std::string range = line.substr(0, line.find(' '));
@@ -256,7 +256,7 @@ TEST(Search, Tones) {
       ASSERT_EQ(tonedSearched({bytes}, 2), Lines{bytes + " " + e.name}) << e.name;
       ++pasted;
     }
-  EXPECT_EQ(pasted, 2030u);
+  EXPECT_EQ(pasted, 2040u);
   // In a tone, each result that takes one is in it, at its base's rank, and nothing else is added.
   const Lines thumbs = tonedSearched({"thumbs"}, 2);
   EXPECT_EQ(thumbs.size(), searched({"thumbs"}).size());

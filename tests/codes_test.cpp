@@ -97,6 +97,10 @@ TEST(Codes, ChoosingSets) {
       {{"emoji", "-codes=github", "thumbsup_tone3"}, {}, 1, ""},
       {{"emoji", "-codes=discord", "-tone=5", "thumbsup_tone3"}, {}, 0, "\U0001F44D\U0001F3FD\n"},
       {{"emoji", "-codes=github", "-tone=5", "thumbsup"}, {}, 0, "\U0001F44D\U0001F3FF\n"},
+      // The names of Unicode 18.0's emoji, which only cldr and emojibase have, and -emojize reads.
+      {{"emoji", "-codes=cldr", "pickle"}, {}, 0, "\U0001FADD\n"},
+      {{"emoji", "-codes=emojibase", "rightwards_thumb_tone4"}, {}, 0, "\U0001FAFA\U0001F3FE\n"},
+      {{"emoji", "-emojize", ":lighthouse: :cracking_face:"}, {}, 0, "\U0001F6D9 \U0001FAEB\n"},
       // Flags by each platform's names.
       {{"emoji", "-codes=slack", "flag-us"}, {}, 0, "\U0001F1FA\U0001F1F8\n"},
       {{"emoji", "-codes=cldr", "flag_united_states"}, {}, 0, "\U0001F1FA\U0001F1F8\n"},

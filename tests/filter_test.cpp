@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/filter.h"
@@ -397,31 +399,101 @@ TEST_P(EveryPath, ATextCutAtNewlinesConvertsAsTheWholeDoes) {
   }
 }
 
+// A change to the file during a run, made at the run's first write: it shrinks (as logrotate's
+// copytruncate leaves a log) or grows.
+struct Change {
+  off_t shrinkTo = -1;
+  std::string_view appended;
+};
+
+// What a run over a file has written.
+struct FromFile {
+  std::string bytes;
+  int file = -1;
+  Change change;
+};
+
 bool gather(void *context, std::span<const std::string_view> pieces) {
+  auto &f = *static_cast<FromFile *>(context);
   for (std::string_view piece : pieces)
-    static_cast<std::string *>(context)->append(piece);
-  return true;
+    f.bytes.append(piece);
+  const Change change = std::exchange(f.change, {});
+  struct stat status;
+  return (change.shrinkTo < 0 || ftruncate(f.file, change.shrinkTo) == 0) &&
+         (change.appended.empty() ||
+          (fstat(f.file, &status) == 0 &&
+           pwrite(f.file, change.appended.data(), change.appended.size(), status.st_size) ==
+               static_cast<ssize_t>(change.appended.size())));
 }
 
-// What the tool does with a file: the pieces on threads, then the rest as a stream.
-template <class Filter> std::string fromFile(int file, const char *threads) {
-  std::string written;
-  const Drain drain{gather, &written};
-  Output out{&drain};
-  const Filter initial{};
-  prepare(initial);
-  EXPECT_TRUE(convertInPieces(initial, file, threads, out));
-  std::string rest;
-  char block[4096];
-  for (ssize_t got; (got = read(file, block, sizeof block)) > 0;)
-    rest.append(block, static_cast<std::size_t>(got));
-  flush(out);
-  return written + whole<Filter>(rest);
+bool drainTo(void *context, std::string_view block) {
+  auto &out = *static_cast<Output *>(context);
+  put(out, block);
+  return flush(out);
 }
+
+// What the tool does with a file: the pieces on threads, then the rest as a stream, in 4 KiB
+// blocks, from the state and the place where the pieces stopped. A run that never ends fails the
+// test on a generous timeout (SIGALRM ends the process) rather than hanging it.
+template <class Filter> std::string fromFile(int file, const char *threads, Change change = {}) {
+  alarm(300);
+  FromFile got{{}, file, change};
+  const Drain drain{gather, &got};
+  Output out{&drain};
+  Filter state;
+  prepare(state);
+  EXPECT_TRUE(convertInPieces(state, file, threads, out));
+  std::vector<char> buffer(4096 + sinkSlack);
+  Sink sink{buffer.data(), 4096, drainTo, &out};
+  char block[4096];
+  for (ssize_t size; (size = read(file, block, sizeof block)) > 0;)
+    feed(state, {block, static_cast<std::size_t>(size)}, sink);
+  finish(state, sink);
+  EXPECT_TRUE(flush(sink) && flush(out));
+  alarm(0);
+  return got.bytes;
+}
+
+// Whether two long outputs are the same; where not, the sizes and where they first differ, rather
+// than the whole of both.
+testing::AssertionResult sameBytes(const std::string &got, const std::string &expected) {
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+  if (got == expected)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << got.size() << " bytes, " << expected.size() << " expected; from " << at << ": \""
+         << got.substr(at, 40) << "\", expected \"" << expected.substr(at, 40) << "\"";
+}
+
+// The corpus again and again, up to at least `size` bytes, in lines.
+std::string manyLines(std::size_t size) {
+  std::string text;
+  for (const std::string lines = corpus(); text.size() < size;)
+    text += lines;
+  return text;
+}
+
+// A temporary file that holds the text, read from `start` on.
+class TextFile {
+public:
+  explicit TextFile(std::string_view text) {
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fflush(file);
+  }
+  ~TextFile() { std::fclose(file); }
+  int at(off_t start) {
+    lseek(fileno(file), start, SEEK_SET);
+    return fileno(file);
+  }
+
+private:
+  std::FILE *file = std::tmpfile();
+};
 
 // A file of some MiB, read from an offset inside it: pieces cut at newlines, a line longer than a
 // piece, and a last line without a newline, on a few threads, give what one stream gives.
-TEST(Filters, ABigFileConvertsOnThreadsAsOneStreamDoes) {
+TEST(Threads, ABigFileConvertsOnThreadsAsOneStreamDoes) {
   const std::string lines = corpus(), emojized = reference::emojize(lines);
   std::string text = "\U0001F604:smile:", longLine;
   while (longLine.size() < (1536u << 10))
@@ -429,23 +501,116 @@ TEST(Filters, ABigFileConvertsOnThreadsAsOneStreamDoes) {
   while (text.size() < (9u << 19))
     text += lines + emojized + (text.size() < (2u << 20) ? longLine : "") + "\n";
   text += lines.substr(0, 1000);
-  std::FILE *file = std::tmpfile();
-  ASSERT_TRUE(file);
-  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-  std::fflush(file);
-  const int fd = fileno(file);
-  for (std::size_t start : {0, 4}) {
+  TextFile file(text);
+  for (off_t start : {0, 4}) {
     const std::string emojized = reference::emojize(text.substr(start)),
                       demojized = reference::demojize(text.substr(start));
     for (const char *threads : std::initializer_list<const char *>{"1", "3", nullptr}) {
       const char *label = threads ? threads : "default";
-      lseek(fd, static_cast<off_t>(start), SEEK_SET);
-      EXPECT_EQ(fromFile<Emojizer>(fd, threads), emojized) << label << " " << start;
-      lseek(fd, static_cast<off_t>(start), SEEK_SET);
-      EXPECT_EQ(fromFile<Demojizer>(fd, threads), demojized) << label << " " << start;
+      EXPECT_TRUE(sameBytes(fromFile<Emojizer>(file.at(start), threads), emojized))
+          << label << " " << start;
+      EXPECT_TRUE(sameBytes(fromFile<Demojizer>(file.at(start), threads), demojized))
+          << label << " " << start;
     }
   }
-  std::fclose(file);
+}
+
+// Files with one newline or none, at sizes around the one below which a file streams (the newline
+// at the end then falls on the last byte of a block read and on the first of the next): two
+// threads, more than the cap and the default number each give the bytes of one thread, and end.
+// (Such a file never keeps more than two threads busy, whatever the number.)
+TEST(Threads, FilesWithFewNewlinesConvertAsOnOneThread) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
+  std::string spaces = corpus(), returns = spaces;
+  std::replace(spaces.begin(), spaces.end(), '\n', ' ');
+  std::replace(returns.begin(), returns.end(), '\n', '\r');
+  const struct {
+    const char *name;
+    const std::string &text;
+    std::string_view first, last;
+  } shapes[] = {{"no newline", spaces, "", ""},
+                {"CR only", returns, "", ""},
+                {"a newline at the end only", spaces, "", "\n"},
+                {"a newline at the start only", spaces, "\n", ""}};
+  constexpr std::size_t MiB = 1 << 20;
+  for (const auto &shape : shapes)
+    for (std::size_t size : {4 * MiB - 1, 4 * MiB, 4 * MiB + 1}) {
+      std::string text(shape.first);
+      while (text.size() + shape.last.size() < size)
+        text += shape.text;
+      text.resize(size - shape.last.size());
+      text += shape.last;
+      TextFile file(text);
+      const std::string emojized = fromFile<Emojizer>(file.at(0), "1"),
+                        demojized = fromFile<Demojizer>(file.at(0), "1");
+      for (const char *threads : {"2", "99999", static_cast<const char *>(nullptr)}) {
+        const char *label = threads ? threads : "default";
+        EXPECT_TRUE(sameBytes(fromFile<Emojizer>(file.at(0), threads), emojized))
+            << shape.name << " " << size << " " << label;
+        EXPECT_TRUE(sameBytes(fromFile<Demojizer>(file.at(0), threads), demojized))
+            << shape.name << " " << size << " " << label;
+      }
+    }
+}
+
+// A file that shrinks during the run, its new end inside a shortcode or an emoji, and one that
+// grows, its old end there: every number of threads gives what one stream gives over the file as
+// it ends up, and succeeds. No thread reads more than two pieces (a MiB each) ahead of the first
+// write, where the file changes, so the new end lies past what was read before.
+TEST(Threads, AFileThatShrinksOrGrowsDuringTheRunConvertsAsOnOneThread) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
+  const std::string text = manyLines(16u << 20);
+  const std::size_t inKey = text.find(":smile:", 8u << 20) + 3,
+                    inEmoji = text.find("\U0001F604", 8u << 20) + 2;
+  const std::string keyCut = text.substr(0, inKey), emojiCut = text.substr(0, inEmoji);
+  const std::string keyRest = text.substr(inKey, 1000), emojiRest = text.substr(inEmoji, 1000);
+  const struct {
+    bool emojize;
+    const std::string &text;
+    Change change;
+  } cases[] = {{true, text, {static_cast<off_t>(inKey), {}}},
+               {false, text, {static_cast<off_t>(inEmoji), {}}},
+               {true, keyCut, {-1, keyRest}},
+               {false, emojiCut, {-1, emojiRest}}};
+  for (const auto &c : cases) {
+    TextFile changed(c.change.shrinkTo < 0
+                         ? c.text + std::string(c.change.appended)
+                         : c.text.substr(0, static_cast<std::size_t>(c.change.shrinkTo)));
+    const std::string expected = c.emojize ? fromFile<Emojizer>(changed.at(0), "1")
+                                           : fromFile<Demojizer>(changed.at(0), "1");
+    for (const char *threads : {"1", "2", "4"}) {
+      TextFile file(c.text);
+      EXPECT_TRUE(sameBytes(c.emojize ? fromFile<Emojizer>(file.at(0), threads, c.change)
+                                      : fromFile<Demojizer>(file.at(0), threads, c.change),
+                            expected))
+          << threads << " " << c.text.size() << " " << c.change.shrinkTo;
+    }
+  }
+}
+
+bool failing(void *context, std::span<const std::string_view>) {
+  ++*static_cast<int *>(context);
+  return false;
+}
+
+// A write that fails stops every thread: nothing more is written, and the run says so.
+TEST(Threads, AFailedWriteStopsThemAll) {
+  if (!FILE_THREADS)
+    GTEST_SKIP() << "a build without threads";
+  const std::string text = manyLines(16u << 20);
+  TextFile file(text);
+  for (const char *threads : {"2", "4"}) {
+    int writes = 0;
+    const Drain drain{failing, &writes};
+    Output out{&drain};
+    Demojizer state;
+    alarm(300);
+    EXPECT_FALSE(convertInPieces(state, file.at(0), threads, out)) << threads;
+    alarm(0);
+    EXPECT_EQ(writes, 1) << threads;
+  }
 }
 
 TEST(Filters, RoundTripGivesTheFirstKeyOfEachValue) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,41 @@ TEST(Languages, ProbesFindTheirEmojiFirst) {
   EXPECT_TRUE(runWith({"emoji", "-lang=zh", "-search", "笑"}).first().starts_with("\U0001F604 "));
   EXPECT_EQ(runWith({"emoji", "-lang=en_GB", "-search", "heart"}).out,
             runWith({"emoji", "-search", "heart"}).out);
+}
+
+// Every language that names an emoji new in Emoji 18.0 (which emojilib has no keywords for) finds
+// it by that name and by its first keyword, as its rows give them.
+TEST(Languages, FindTheEmojiNewIn18ByNameAndKeyword) {
+  const std::vector<std::string> added = {"1FAEB", "1FAF9", "1FAFA", "1FACC", "1FADD",
+                                          "1F6D9", "1FA8B", "1FA8C", "1FA8D"};
+  std::size_t languages = 0, checked = 0;
+  for (const auto &file : std::filesystem::directory_iterator(LANG_DIR "/rows")) {
+    const std::string option = "-lang=" + file.path().stem().string();
+    std::ifstream rows(file.path());
+    bool named = false;
+    for (std::string line; std::getline(rows, line);) {
+      const auto tab = line.find('\t');
+      if (line.starts_with("#") ||
+          std::find(added.begin(), added.end(), line.substr(0, tab)) == added.end())
+        continue;
+      const auto second = line.find('\t', tab + 1), third = line.find('\t', second + 1);
+      const std::string emoji = line.substr(tab + 1, second - tab - 1) + " ";
+      const std::string name = line.substr(second + 1, third - second - 1);
+      const std::string keyword = line.substr(third + 1, line.find(" | ", third) - third - 1);
+      for (const std::string &query : {name, keyword}) {
+        if (query.empty())
+          continue;
+        const Result r = runWith({"emoji", option.c_str(), "-search", query.c_str()});
+        EXPECT_TRUE(r.out.starts_with(emoji) || r.out.find("\n" + emoji) != std::string::npos)
+            << option << " " << query;
+        ++checked;
+      }
+      named = true;
+    }
+    languages += named;
+  }
+  EXPECT_GT(languages, 90u);
+  EXPECT_GT(checked, 1500u);
 }
 
 TEST(Languages, ResultLinesShowTheFirstLanguageThatNamesTheEmoji) {
@@ -326,10 +362,9 @@ TEST_F(DataFiles, AFileRewrittenInPlaceIsReadWholeOrRefused) {
     if (!lang::open("de", languages.list[0], dir.c_str()))
       continue; // a changing file fails its checks: English
     languages.count = 1;
-    WordMatches matches;
-    EmojiSet meant{};
+    EmojiSet begin, equal, inNames, meant;
     for (const char *word : {"herz", "daumen", "z"})
-      lang::matchWord(languages, word, matches, meant);
+      lang::matchWord(languages, word, begin, equal, inNames, meant);
     EXPECT_EQ(lang::name(languages, 0), "grinsendes Gesicht");
     for (std::size_t k = 1; k < emojiCount; ++k)
       lang::name(languages, k);
@@ -355,14 +390,13 @@ TEST_F(DataFiles, AFileThatFailsInUseGivesNothing) {
   lang::Languages languages;
   ASSERT_TRUE(lang::fromMemory(data, bad.size(), "de", languages.list[0]));
   languages.count = 1;
-  WordMatches matches;
-  EmojiSet meant{};
-  lang::matchWord(languages, "herz", matches, meant);
+  EmojiSet begin, equal, inNames, meant;
+  lang::matchWord(languages, "herz", begin, equal, inNames, meant);
   EXPECT_TRUE(lang::failedInUse(languages));
   EXPECT_FALSE(lang::failedInUse(languages));
   EXPECT_EQ(lang::name(languages, 0), "");
   EXPECT_FALSE(lang::failedInUse(languages)); // failed already: no longer read
-  EXPECT_EQ(matches.begin, EmojiSet{});
+  EXPECT_EQ(begin, EmojiSet{});
 }
 
 TEST_F(DataFiles, ANameUnfitForATerminalFailsTheFile) {

@@ -20,6 +20,7 @@
 #include "picker/recent.h"
 #include "picker/text.h"
 #include "picker/view.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -32,13 +33,17 @@ TEST(PickerKeys, Decoding) {
   } cases[] = {
       {"a", false, Key::text, 1},
       {"ab", false, Key::text, 1},
-      {"\xc3\xb4", false, Key::text, 2},          // ô
-      {"\xf0\x9f\x98\x84x", false, Key::text, 4}, // 😄
-      {"\xf0\x9f\x98", false, Key::more, 0},      // 😄 cut off by the read
-      {"\xf0\x9f\x98", true, Key::ignored, 3},    // ... and nothing more came
-      {"\xc2\x9b", false, Key::ignored, 2},       // CSI as a C1 control character
-      {"\xc0\xaf", false, Key::ignored, 1},       // overlong
-      {"\xe2\x82!", false, Key::ignored, 2},      // a character broken off
+      {"\xc3\xb4", false, Key::text, 2},            // ô
+      {"\xf0\x9f\x98\x84x", false, Key::text, 4},   // 😄
+      {"\xf0\x9f\x98", false, Key::more, 0},        // 😄 cut off by the read
+      {"\xf0\x9f\x98", true, Key::ignored, 3},      // ... and nothing more came
+      {"\xc2\x9b", false, Key::ignored, 2},         // CSI as a C1 control character
+      {"\xc0\xaf", false, Key::ignored, 1},         // overlong
+      {"\xe0\x80\xaf", false, Key::ignored, 1},     // overlong, of three bytes
+      {"\xed\xa0\x80", false, Key::ignored, 1},     // a surrogate
+      {"\xf4\x90\x80\x80", false, Key::ignored, 1}, // past U+10FFFF
+      {"\xe2\x82!", false, Key::ignored, 1},        // a character broken off, a byte at a time
+      {"\x82!", false, Key::ignored, 1},
       {"\x80", false, Key::ignored, 1},
       {"\r", false, Key::enter, 1},
       {"\n", false, Key::enter, 1},
@@ -47,14 +52,32 @@ TEST(PickerKeys, Decoding) {
       {"\x1b", false, Key::more, 0},         // Esc, or the start of a sequence
       {"\x1b", true, Key::cancel, 1},        // Esc alone after the wait
       {"\x1b\x1b[A", false, Key::cancel, 1}, // Esc, then Up
-      {"\x1b\r", false, Key::cancel, 1},
-      {"\x1bx", false, Key::ignored, 2}, // Alt-x
+      // Alt with a key: the readline word keys; any other is ignored whole, never Esc.
+      {"\x1b\x7f", false, Key::deleteWord, 2}, // Alt-Backspace
+      {"\x1b\x08", false, Key::deleteWord, 2},
+      {"\x1b"
+       "d",
+       false, Key::deleteWordOn, 2},
+      {"\x1b"
+       "B",
+       false, Key::wordLeft, 2},
+      {"\x1b"
+       "f",
+       false, Key::wordRight, 2},
+      {"\x1b[1;5D", false, Key::wordLeft, 6},  // Ctrl-Left
+      {"\x1b[1;3C", false, Key::wordRight, 6}, // Alt-Right
+      {"\x1bx", false, Key::ignored, 2},
+      {"\x1b\r", false, Key::ignored, 2},
+      {"\x1b\x01", false, Key::ignored, 2},
+      {"\x1b\xc3\xa9x", false, Key::ignored, 3}, // Alt-é
+      {"\x1b\xc3", false, Key::more, 0},
+      {"\x1b(", false, Key::ignored, 2},
       {"\x7f", false, Key::backspace, 1},
       {"\x08", false, Key::backspace, 1},
       {"\x04", false, Key::deleteForward, 1},
       {"\x1b[3~", false, Key::deleteForward, 4},
       {"\x15", false, Key::clear, 1},
-      {"\x17", false, Key::deleteWord, 1},
+      {"\x17", false, Key::deleteToSpace, 1},
       {"\x09", false, Key::mark, 1},
       {"\x1b[Z", false, Key::markUp, 3},
       {"\x14", false, Key::tone, 1},
@@ -88,8 +111,9 @@ TEST(PickerKeys, Decoding) {
       {"\x1b[<0;12", false, Key::more, 0},
       {"\x1b[12;1R", false, Key::cursorAt, 7},
       {"\x1b[2A", false, Key::ignored, 4},
-      {"\x1b[15~", false, Key::ignored, 5},  // F5
-      {"\x1b[200~", false, Key::ignored, 6}, // the start of a bracketed paste
+      {"\x1b[15~", false, Key::ignored, 5}, // F5
+      {"\x1b[200~", false, Key::pasteStart, 6},
+      {"\x1b[201~", false, Key::pasteEnd, 6},
       {"\x1b[", false, Key::more, 0},
       {"\x1b[1;5", false, Key::more, 0},
       {"\x1b[1;5", true, Key::ignored, 5},
@@ -121,7 +145,7 @@ Model withQuery(std::string_view query, const std::vector<std::uint16_t> &rows =
   // The model keeps a pointer to its results, so they must outlive it: the test's own copies do.
   static std::list<std::vector<std::uint16_t>> kept;
   kept.push_back(rows);
-  found(model, kept.back().data(), kept.back().size());
+  found(model, kept.back().data(), nullptr, kept.back().size());
   return model;
 }
 
@@ -154,11 +178,29 @@ TEST(PickerModel, EditingAtTheCursor) {
       {"|smile", Key::backspace, "", "|smile", Step::stay},
       {"a|\xc3\xa9z", Key::deleteForward, "", "a|z", Step::edited},
       {"smile|", Key::deleteForward, "", "smile|", Step::stay},
-      {"thumbs up|", Key::deleteWord, "", "thumbs |", Step::edited},
-      {"thumbs up  |", Key::deleteWord, "", "thumbs |", Step::edited},
-      {"thumbs |up", Key::deleteWord, "", "|up", Step::edited},
-      {"   |", Key::deleteWord, "", "|", Step::edited},
+      {"thumbs up|", Key::deleteToSpace, "", "thumbs |", Step::edited},
+      {"thumbs up  |", Key::deleteToSpace, "", "thumbs |", Step::edited},
+      {"thumbs |up", Key::deleteToSpace, "", "|up", Step::edited},
+      {"   |", Key::deleteToSpace, "", "|", Step::edited},
+      {"|", Key::deleteToSpace, "", "|", Step::stay},
+      // Alt-Backspace and Alt-D stop at what is no letter or digit, as Ctrl-W does only at spaces.
+      {"heart_eyes|", Key::deleteToSpace, "", "|", Step::edited},
+      {"heart_eyes|", Key::deleteWord, "", "heart_|", Step::edited},
+      {":thumbs up: |", Key::deleteWord, "", ":thumbs |", Step::edited},
+      {"caf\xc3\xa9 au|", Key::deleteWord, "", "caf\xc3\xa9 |", Step::edited},
+      {"a caf\xc3\xa9|", Key::deleteWord, "", "a |", Step::edited},
+      {"a\xe3\x80\x80"
+       "b|",
+       Key::deleteWord, "", "a\xe3\x80\x80|", Step::edited}, // U+3000
       {"|", Key::deleteWord, "", "|", Step::stay},
+      {"th|umbs up", Key::deleteWordOn, "", "th| up", Step::edited},
+      {"thumbs| up", Key::deleteWordOn, "", "thumbs|", Step::edited},
+      {"thumbs up|", Key::deleteWordOn, "", "thumbs up|", Step::stay},
+      {"thumbs up|", Key::wordLeft, "", "thumbs |up", Step::stay},
+      {"thumbs u|p", Key::wordLeft, "", "thumbs |up", Step::stay},
+      {"thumbs |up", Key::wordLeft, "", "|thumbs up", Step::stay},
+      {"|thumbs up", Key::wordRight, "", "thumbs| up", Step::stay},
+      {"thumbs| up", Key::wordRight, "", "thumbs up|", Step::stay},
       {"thumbs| up", Key::clear, "", "| up", Step::edited},
       {"|x", Key::clear, "", "|x", Step::stay},
       {"ab\xc3\xa9|", Key::left, "", "ab|\xc3\xa9", Step::stay},
@@ -213,6 +255,10 @@ TEST(PickerModel, EnterCancelAndSuspend) {
   EXPECT_EQ(apply(some, Key::suspend, "\x1a", 3), Step::suspend);
   Model none = withQuery("xyzzy");
   EXPECT_EQ(apply(none, Key::enter, "\r", 3), Step::cancelled);
+  // With marks, Enter writes them whatever the query finds now.
+  apply(some, Key::mark, "\t", 3);
+  found(some, nullptr, nullptr, 0);
+  EXPECT_EQ(apply(some, Key::enter, "\r", 3), Step::chosen);
   for (Key key : {Key::down, Key::up, Key::groupDown, Key::pageDown, Key::mark, Key::markUp}) {
     EXPECT_EQ(apply(none, key, "", 3), Step::stay);
     EXPECT_EQ(none.selected, 0u);
@@ -265,8 +311,8 @@ TEST(PickerModel, MarksInTheOrderMarked) {
   EXPECT_EQ(std::vector<std::uint16_t>(model.marks, model.marks + model.markCount),
             emoji({"😄", "😃"}));
   EXPECT_EQ(model.selected, 3u);
-  EXPECT_TRUE(isMarked(model, rows[2]));
-  EXPECT_FALSE(isMarked(model, rows[1]));
+  EXPECT_TRUE(isMarked(model, 2));
+  EXPECT_FALSE(isMarked(model, 1));
 }
 
 TEST(PickerModel, ClicksAndTone) {
@@ -276,15 +322,56 @@ TEST(PickerModel, ClicksAndTone) {
   EXPECT_EQ(click(model, 1), Step::stay);
   EXPECT_EQ(model.selected, 3u);
   EXPECT_EQ(click(model, 1), Step::chosen);
-  EXPECT_EQ(click(model, 2), Step::stay); // a header
   EXPECT_EQ(click(model, 9), Step::stay); // past the list
   EXPECT_EQ(model.selected, 3u);
+  EXPECT_EQ(click(model, 2), Step::stay); // a header: its group's first emoji
+  EXPECT_EQ(model.selected, 5u);
   std::vector<unsigned> tones;
   for (int i = 0; i < 7; ++i) {
     apply(model, Key::tone, "\x14", 3);
     tones.push_back(model.tone);
   }
   EXPECT_EQ(tones, (std::vector<unsigned>{1, 2, 3, 4, 5, 0, 1}));
+}
+
+TEST(PickerModel, APasteEditsTheQueryOnly) {
+  Model model = withQuery("", emoji({"🎉"}));
+  std::vector<Step> steps;
+  for (const auto &[key, bytes] : std::vector<std::pair<Key, std::string>>{{Key::pasteStart, ""},
+                                                                           {Key::text, "p"},
+                                                                           {Key::enter, "\r"},
+                                                                           {Key::enter, "\n"},
+                                                                           {Key::mark, "\t"},
+                                                                           {Key::text, "h"},
+                                                                           {Key::enter, "\r"},
+                                                                           {Key::clear, "\x15"},
+                                                                           {Key::suspend, "\x1a"},
+                                                                           {Key::pasteEnd, ""}})
+    steps.push_back(apply(model, key, bytes, 3));
+  using enum Step;
+  EXPECT_EQ(steps, (std::vector<Step>{stay, edited, edited, stay, stay, edited, edited, stay, stay,
+                                      stay}));
+  EXPECT_EQ(query(model), "p h |");
+  // After the paste, keys are keys again; within one, Esc, Ctrl-C and Ctrl-G still leave.
+  EXPECT_EQ(apply(model, Key::enter, "\r", 3), Step::chosen);
+  apply(model, Key::pasteStart, "", 3);
+  EXPECT_EQ(apply(model, Key::cancel, "\x03", 3), Step::cancelled);
+}
+
+TEST(PickerModel, RowsAndMarksInTheirOwnTones) {
+  const auto rows = emoji({"👍", "👍", "👍"});
+  const std::vector<std::uint8_t> tones = {1 + 8 * 1, 5 + 8 * 5, 0};
+  Model model = withQuery("", rows);
+  found(model, rows.data(), tones.data(), rows.size());
+  model.tone = 3;
+  char out[maxTonedSize];
+  EXPECT_EQ(std::string(out, shownSequence(model, rows[0], rowTones(model, 0), out)), "👍🏻");
+  EXPECT_EQ(std::string(out, shownSequence(model, rows[2], rowTones(model, 2), out)), "👍🏽");
+  apply(model, Key::mark, "\t", 3);
+  apply(model, Key::mark, "\t", 3);
+  EXPECT_TRUE(isMarked(model, 0) && isMarked(model, 1) && !isMarked(model, 2));
+  EXPECT_EQ(std::vector<std::uint8_t>(model.markTones, model.markTones + model.markCount),
+            (std::vector<std::uint8_t>{9, 45}));
 }
 
 TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
@@ -304,41 +391,58 @@ TEST(PickerModel, ResizedWindowKeepsTheSelectionShownAndTheWindowFull) {
 }
 
 TEST(PickerText, ColumnsFromEastAsianWidth) {
-  // Every code point against the vendored file: W and F take two columns, all else one.
-  std::vector<bool> wide(0x110000);
+  // Every code point against the vendored files: W and F take two columns, and so does an emoji
+  // that 18.0 adds (Emoji_Presentation, unlisted in EastAsianWidth.txt 17.0); all else one.
+  std::vector<bool> wide(0x110000), listed(0x110000);
   std::size_t ranges = 0;
-  std::ifstream file(std::string(UNICODE_EMOJI_DIR) + "/EastAsianWidth.txt");
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#')
-      continue;
-    const std::size_t semicolon = line.find(';');
-    const std::string field = line.substr(0, line.find_first_of(" ;"));
-    const std::size_t dots = field.find("..");
-    const auto first = std::stoul(field.substr(0, dots), nullptr, 16);
-    const auto last = dots == field.npos ? first : std::stoul(field.substr(dots + 2), nullptr, 16);
-    const std::string kind = line.substr(semicolon + 1, 3);
-    if (kind.starts_with(" W") || kind.starts_with(" F") || kind.starts_with("W") ||
-        kind.starts_with("F"))
+  const auto read = [&](const std::string &path, auto mark) {
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+      if (line.empty() || line[0] == '#')
+        continue;
+      const std::size_t semicolon = line.find(';');
+      const std::string field = line.substr(0, line.find_first_of(" ;"));
+      const std::size_t dots = field.find("..");
+      const auto first = std::stoul(field.substr(0, dots), nullptr, 16);
+      const auto last =
+          dots == field.npos ? first : std::stoul(field.substr(dots + 2), nullptr, 16);
+      std::string kind = line.substr(semicolon + 1, line.find('#') - semicolon - 1);
+      std::erase(kind, ' ');
       for (auto c = first; c <= last; ++c)
-        wide[c] = true;
-    ++ranges;
-  }
+        mark(c, kind);
+      ++ranges;
+    }
+  };
+  read(UNICODE_EMOJI_DIR "/EastAsianWidth.txt", [&](std::size_t c, const std::string &kind) {
+    listed[c] = true;
+    wide[c] = kind == "W" || kind == "F";
+  });
   EXPECT_GT(ranges, 2000u);
+  read(emojiProperties(), [&](std::size_t c, const std::string &kind) {
+    wide[c] = wide[c] || (kind == "Emoji_Presentation" && !listed[c]);
+  });
+  EXPECT_EQ(columns(U'\U0001FADD'), 2u); // pickle, new in 18.0
+  EXPECT_EQ(columns(U'\U0001F1EB'), 1u); // a regional indicator, as the file has it
   std::size_t twos = 0;
   for (char32_t c = 0; c < 0x110000; ++c) {
-    const std::size_t expected = c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) ? 0 : wide[c] ? 2 : 1;
+    const bool unseen = c == 0x200d || c == 0x20e3 || (c >= 0xfe00 && c <= 0xfe0f) ||
+                        (c >= 0xe0020 && c <= 0xe007f);
+    const std::size_t expected = unseen ? 0 : wide[c] ? 2 : 1;
     ASSERT_EQ(columns(c), expected) << std::hex << static_cast<unsigned>(c);
     twos += expected == 2;
   }
   EXPECT_GT(twos, 180000u);
-  // U+2764 is one column wide in the file, and the selector takes none.
+  // U+2764 is one column wide in the file, and the selector takes none; nor do a keycap's mark and
+  // a flag's tags.
   EXPECT_EQ(columns("漢字 ok ❤️👨‍👩‍👦"), 2 + 2 + 4 + 1 + 2 + 2 + 2);
+  EXPECT_EQ(columns("#️⃣🏴󠁧󠁢󠁥󠁮󠁧󠁿"), 1 + 2);
 }
 
 // The frame read back as text: the prompt's row, with "@n" where the cursor ends (column n); the
 // status row; a row per list row, a header's text after "#", "|" where the text goes to column
-// 7, and the highlighted row in [brackets]; a cleared row as an empty line. Anything else the
-// frame could do to a terminal shows as "<?>", so a control character let through fails.
+// 7 ("|n|" to another), the parts matched in {braces} and the selected row in [brackets]; a
+// cleared row as an empty line. Anything else the frame could do to a terminal shows as "<?>", so
+// a control character let through fails.
 std::string readBack(std::string_view frame, std::size_t width) {
   const auto take = [&](std::string_view bytes) {
     if (!frame.starts_with(bytes))
@@ -368,6 +472,13 @@ std::string readBack(std::string_view frame, std::size_t width) {
       text += "#";
     } else if (take("\x1b[7G")) {
       text += "|";
+    } else if (take("\x1b[1;4m")) {
+      text += "{";
+    } else if (take("\x1b[22;24m")) {
+      text += "}";
+    } else if (frame.size() > 3 && take("\x1b[") && frame.find('G') < 3) {
+      text += "|" + std::string(frame.substr(0, frame.find('G'))) + "|";
+      frame.remove_prefix(frame.find('G') + 1);
     } else {
       const auto c = static_cast<unsigned char>(frame[0]);
       text += c < 0x20 || c == 0x7f ? std::string("<?>") : std::string(1, frame[0]);
@@ -401,7 +512,8 @@ TEST(PickerView, Frames) {
        60,
        6,
        {},
-       "> party\n17/1914  ^T tone  party popper :tada:  U+1F389\n[ 🎉|:tada: party popper]\n"
+       "> party\n17/1923  ^T tone  Activities › party popper :tada:  U+1F389\n"
+       "[ 🎉|:tada: party popper]\n"
        " 👍|:+1: :thumbsup: thumbs up\n 👎|:-1: :thumbsdown: thumbs down\n@8"},
       {"cut at 16 columns",
        "party",
@@ -409,19 +521,19 @@ TEST(PickerView, Frames) {
        16,
        4,
        {Key::down},
-       "> party\n17/1914  ^T tone\n 🎉|:tada: par\n[ 👍|:+1: :thum]@8"},
-      {"cut after the emoji", "", party, 6, 3, {}, "> \n17/191\n[ 🎉]@3"},
+       "> party\n17/1923  ^T tone\n 🎉|:tada: par\n[ 👍|:+1: :thum]@8"},
+      {"cut after the emoji", "", party, 6, 3, {}, "> \n17/192\n[ 🎉]@3"},
       {"two columns", "party", party, 2, 2, {}, "> \n[ ]@2"},
       {"only the prompt", "party", party, 40, 1, {}, "> party@8"},
       {"headers, marks and a tone",
        "",
        groups,
-       100,
+       110,
        6,
        {Key::mark, Key::tone, Key::tone, Key::tone},
-       "> \n17/1914  1 marked  tone medium  ^T tone  waving hand: medium skin tone :wave:  "
-       "U+1F44B U+1F3FD\n# Smileys & Emotion]\n*😀|:grinning: grinning face\n"
-       "# People & Body]\n[ 👋🏽|:wave: waving hand]@3"},
+       "> \n17/1923  1 marked  tone medium  ^T tone  People & Body › waving hand: medium skin tone "
+       ":wave:  U+1F44B U+1F3FD\n# Smileys & Emotion]\n*😀|:grinning: grinning face\n"
+       "# People & Body]\n[ 👋🏽|:wave: waving hand: medium skin tone]@3"},
       {"the query's end", "abcdefghijkl", party, 10, 1, {}, "> fghijkl@10"},
       {"the cursor kept in view", "abc|defghijkl", party, 8, 1, {}, "> abcde@6"},
       {"and at its end", "abcdefgh|ijkl", party, 8, 1, {}, "> defgh@8"},
@@ -434,14 +546,14 @@ TEST(PickerView, Frames) {
        1,
        {},
        "> ❤️👨‍👩‍👦@10"},
-      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\n17/1914  ^T tone\nno emoji found\n@8"},
+      {"no result", "xyzzy", none, 40, 4, {}, "> xyzzy\n17/1923  ^T tone\nno emoji found\n@8"},
       {"cut inside a name with non-ASCII letters",
        "",
        flag,
        29,
        3,
        {},
-       "> \n17/1914  ^T tone  flag: Côte \n[ 🇨🇮|:cote_divoire: flag: Cô]@3"},
+       "> \n17/1923  ^T tone  Flags › fla\n[ 🇨🇮|:cote_divoire: flag: Cô]@3"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,6 +566,27 @@ TEST(PickerView, Frames) {
     keepInView(model, listRows(c.height));
     EXPECT_EQ(drawn(model, c.width, c.height), c.screen);
   }
+}
+
+TEST(PickerView, RowsShowWhatMatchedInTheirTonesWithRoomForWideEmoji) {
+  Search search;
+  for (const char *word : {"thumbs", "fam", "dark"})
+    addArgument(search, word);
+  const auto rows = emoji({"👍", "👨‍👩‍👧‍👦", "🤝", "🎉"});
+  const std::vector<std::uint8_t> tones = {5 + 8 * 5, 0, 1 + 8 * 5, 0};
+  Model model = withQuery("thumbs fam dark", rows);
+  found(model, rows.data(), tones.data(), rows.size());
+  model.search = &search;
+  model.tone = 2;
+  EXPECT_EQ(drawn(model, 120, 6),
+            "> thumbs fam dark\n"
+            "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
+            ":thumbsup:  U+1F44D U+1F3FF\n"
+            "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
+            " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "
+            "boy\n"
+            " 🫱🏻‍🫲🏿|11|:handshake: handshake: light skin tone, {dark} skin tone\n"
+            " 🎉|:tada: party popper@18");
 }
 
 TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
@@ -479,15 +612,25 @@ TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
 TEST(PickerView, EveryRowFitsItsRoomAndItsWidth) {
   static char frame[frameRoom];
   const std::size_t emptyFrame = drawFrame(withQuery(""), 0, 200, 2, "\x1b[H", frame);
+  // Words that begin nearly every word, so that nearly every word is highlighted.
+  Search search;
+  addArgument(search, "a b c d e f g h i l m p r s t w");
   for (std::uint16_t emoji = 0; emoji < emojiCount; ++emoji) {
     SCOPED_TRACE(emoji);
     Model model = withQuery("", {emoji});
     model.tone = 5;
+    model.search = &search;
     ASSERT_LE(drawFrame(model, 1, 200, 2, "\x1b[H", frame) - emptyFrame, rowRoom + 200);
-    // Narrow: the text from column 7 takes at most the columns left.
+    model.search = nullptr;
+    // Narrow: the text from its column (7, or after a wide emoji) takes at most the columns left.
     const std::string text = drawn(model, 24, 2);
-    const std::string row = text.substr(text.find('|') + 1);
-    EXPECT_LE(columns(row.substr(0, row.find(']'))), 18u) << row;
+    std::string row = text.substr(text.find('|') + 1);
+    std::size_t from = 7;
+    if (row.find('|') != row.npos && row.find('|') < 3) {
+      from = std::stoul(row.substr(0, row.find('|')));
+      row = row.substr(row.find('|') + 1);
+    }
+    EXPECT_LE(columns(row.substr(0, row.find(']'))), 24 - (from - 1)) << row;
   }
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The picker in a real terminal: tmux, typed to with send-keys and read with capture-pane.
+"""The picker in a real terminal: tmux, typed to with send-keys and read with capture-pane; and
+xterm under Xvfb for what depends on how a terminal draws wide emoji.
 
 Usage: picker_tty_test.py EMOJI   (the executable)
 Each test runs bash in a tmux server of its own, on a private socket, with a home and state folder
@@ -36,13 +37,21 @@ def first(*words):
     return [line.split()[0] for line in search(*words)]
 
 
+# Rows of sequences wider than four columns, and the text after the emoji on each.
+WIDE_ROWS = ((["family", "man", "woman", "girl", "boy"], ":family_man_woman_girl_boy: family: man, woman, girl, boy"),
+             (["handshake", "light", "skin", "tone", "dark", "skin", "tone"],
+              ":handshake: handshake: light skin tone, dark skin tone"))
+
+
 class Pane:
     def __init__(self, folder, width=80, height=12):
         self.folder = folder
         self.socket = os.path.join(folder, "tmux")
         self.env = private_home(dict(os.environ, LC_ALL="C.UTF-8"), folder)
         self.state = os.path.join(self.env["XDG_STATE_HOME"], "emoji")
-        self.env.pop("TMUX", None)
+        # No display: -copy then takes the terminal's clipboard, which the tests read through tmux.
+        for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
         # No core file from SIGQUIT; bash for job control (Ctrl-Z, fg).
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
                   "ulimit -c 0; PS1='$ ' exec bash --norc --noprofile", env=self.env)
@@ -106,7 +115,7 @@ class Pane:
     def run(self, *args, alone=False):
         """Starts the picker and waits for its first frame."""
         self.start(*args, alone=alone)
-        return self.wait_for(lambda screen: screen.startswith(">") and "/1914" in screen, "picker")
+        return self.wait_for(lambda screen: screen.startswith(">") and "/1923" in screen, "picker")
 
     def children(self):
         shell = int(self.tmux("display", "-p", "#{pane_pid}"))
@@ -205,7 +214,7 @@ class Picker(unittest.TestCase):
                 screen = pane.screen()
                 self.assertIn("stty -g >", screen)
                 self.assertNotIn("smiling", screen)
-                self.assertNotIn("/1914", screen)
+                self.assertNotIn("/1923", screen)
 
     def test_stop_and_continue(self):
         for how in ("SIGTSTP", "C-z"):
@@ -220,12 +229,12 @@ class Picker(unittest.TestCase):
                 else:
                     os.kill(pane.picker(), signal.SIGTSTP)
                 # The shell's own screen, with its report and prompt, in its own modes.
-                pane.wait_for(lambda s: "Stopped" in s and "/1914" not in s, "the shell's report")
+                pane.wait_for(lambda s: "Stopped" in s and "/1923" not in s, "the shell's report")
                 self.assertEqual(pane.stty("stopped"), before)
                 self.assertEqual(mouse_modes(pane), "00")
                 pane.keys("-l", "fg")
                 pane.keys("Enter")
-                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1914" in s, "the picker redrawn")
+                pane.wait_for(lambda s: s.startswith("> thumbs") and "/1923" in s, "the picker redrawn")
                 # Raw mode again: Down moves at once, without Enter.
                 pane.keys("Down")
                 pane.wait_for(lambda s: selected_row(pane) and "👎" in selected_row(pane), "the second row selected")
@@ -419,6 +428,31 @@ class Picker(unittest.TestCase):
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("❤️\n", 0))
 
+    def test_rows_and_status_line_name_a_result_as_search_does(self):
+        # The first result's name on its row and on the status line is -search's first line's: in
+        # English alone and in a language, in the picker's tone, a pasted emoji's tones and the
+        # tone that the words name, with the language's own names of the tones.
+        for options, words, name in (
+                ([], ["thumbs", "up"], "thumbs up"),
+                (["-tone=1"], ["thumbs", "up"], "thumbs up: light skin tone"),
+                (["-tone=4"], ["waving", "hand"], "waving hand: medium-dark skin tone"),
+                (["-lang=de"], ["herz"], "rotes Herz"),
+                (["-lang=de", "-tone=3"], ["daumen", "hoch"], "Daumen hoch: mittlere Hautfarbe"),
+                (["-lang=de"], ["🫱🏻‍🫲🏿"], "Handschlag: helle Hautfarbe, dunkle Hautfarbe"),
+                (["-lang=ja", "-tone=5"], ["サムズアップ"], "サムズアップ: 濃い肌色"),
+                (["-lang=fr", "-tone=2"], ["thumbs", "up", "medium", "skin", "tone"],
+                 "pouce vers le haut: peau légèrement mate")):
+            with self.subTest(options=options, words=words):
+                line = subprocess.run([EMOJI, *options, "-search", *words], capture_output=True,
+                                      text=True).stdout.split("\n")[0]
+                self.assertTrue(line.endswith(" " + name), line)
+                pane = self.pane(width=200)
+                lines = pane.run("-pick", *options, *words).split("\n")
+                self.assertTrue(lines[2].rstrip().endswith(" " + name), lines)
+                self.assertIn(" %s " % name, lines[1])
+                pane.keys("Escape")
+                self.assertEqual(pane.result(), ("", 1))
+
     def test_marks(self):
         pane = self.pane()
         pane.run("-pick", "party")
@@ -434,21 +468,35 @@ class Picker(unittest.TestCase):
         pane = self.pane()
         pane.run("-pick", "thumbs")
         self.assertEqual(mouse_modes(pane), "11")
-        # A click on the second row (screen row 4) selects it, a click on it picks it; the wheel.
+        # A click on the second row (screen row 4) selects it, a click on it picks it; a notch of the
+        # wheel moves three rows.
         pane.bytes(b"\x1b[<0;10;4M\x1b[<0;10;4m")
         pane.wait_for(lambda s: "👎" in (selected_row(pane) or ""), "the clicked row selected")
-        pane.bytes(b"\x1b[<65;10;4M\x1b[<64;10;4M\x1b[<64;10;4M\x1b[<65;10;4M")
+        pane.bytes(b"\x1b[<65;10;4M")
+        pane.wait_for(lambda s: first("thumbs")[4] in (selected_row(pane) or ""), "three rows down")
+        pane.bytes(b"\x1b[<64;10;4M")
+        pane.wait_for(lambda s: "👎" in (selected_row(pane) or ""), "three rows up")
         pane.bytes(b"\x1b[<0;10;4M")
         self.assertEqual(pane.result(), ("👎\n", 0))
         # Reporting is off again.
         self.assertEqual(mouse_modes(pane), "00")
+        # A click on a group's header selects the group's first emoji.
+        pane = self.pane()
+        pane.run("-pick")
+        pane.keys("Down", "Down")
+        pane.wait_for(lambda s: "😄" in (selected_row(pane) or ""), "the third emoji")
+        pane.bytes(b"\x1b[<0;10;3M")
+        pane.wait_for(lambda s: "😀" in (selected_row(pane) or ""), "the group's first emoji")
+        self.assertIn("Smileys & Emotion › grinning face", pane.lines()[1])
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
 
     def test_status_line_and_tone(self):
         pane = self.pane(width=120)
         pane.run("-pick", "+1")
         status = pane.lines()[1]
-        self.assertRegex(status, "^[0-9]+/1914 ")
-        self.assertIn("thumbs up :+1: :thumbsup:  U+1F44D", status)
+        self.assertRegex(status, "^[0-9]+/1923 ")
+        self.assertIn("People & Body › thumbs up :+1: :thumbsup:  U+1F44D", status)
         self.assertIn("^T tone", status)
         pane.keys("C-t")
         pane.keys("C-t")
@@ -491,7 +539,7 @@ class Picker(unittest.TestCase):
         self.assertEqual(pane.lines()[:4], before.split("\n")[:4])
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
-        screen = pane.wait_for(lambda s: "/1914" not in s and s.rstrip().endswith("$"), "the erased picker")
+        screen = pane.wait_for(lambda s: "/1923" not in s and s.rstrip().endswith("$"), "the erased picker")
         self.assertNotIn("party popper", screen)
         self.assertEqual(screen.split("\n")[:4], before.split("\n")[:4])
 
@@ -505,11 +553,11 @@ class Picker(unittest.TestCase):
         pane.shell("PATH=%s:$PATH; . %s; e=mine" % (shlex.quote(os.path.dirname(EMOJI)), shlex.quote(binding)))
         pane.keys("-l", "echo at")
         pane.keys("Left", "Left", "M-e")
-        pane.wait_for(lambda s: "/1914" in s, "the inline picker")
+        pane.wait_for(lambda s: "/1923" in s, "the inline picker")
         pane.keys("-l", "party")
         pane.wait_for(lambda s: "> party" in s, "the query")
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" not in s and "echo 🎉at" in s, "the pick in the line")
+        pane.wait_for(lambda s: "/1923" not in s and "echo 🎉at" in s, "the pick in the line")
         out = os.path.join(pane.folder, "line")
         pane.keys("End")
         pane.keys("-l", " >%s; echo \"$e\" >>%s" % (out, out))
@@ -527,15 +575,195 @@ class Picker(unittest.TestCase):
         pane.wait_for(lambda s: s.startswith("first line"), "vim")
         pane.keys("-l", ":r !%s -pick -inline rocket" % EMOJI)
         pane.keys("Enter")
-        pane.wait_for(lambda s: "/1914" in s, "the picker")
+        pane.wait_for(lambda s: "/1923" in s, "the picker")
         pane.keys("Enter")
-        screen = pane.wait_for(lambda s: "/1914" not in s and "🚀" in s, "vim with the emoji")
+        screen = pane.wait_for(lambda s: "/1923" not in s and "🚀" in s, "vim with the emoji")
         self.assertEqual(screen.split("\n")[:3], ["first line", "🚀", "second line"])
         pane.keys("-l", ":wq")
         pane.keys("Enter")
         screen = pane.wait_for(lambda s: "first line" not in s, "the shell")
         self.assertIn("the shell was here", screen)
         self.assertEqual(read(text), "first line\n🚀\nsecond line\n")
+
+    def test_word_keys_as_readline_has_them(self):
+        pane = self.pane()
+        pane.run("-pick")
+        # Keys, then the query they leave (the screen holds no trailing space: the next text shows it).
+        for keys, expected in (([["-l", "thumbs up_eyes"]], "> thumbs up_eyes"),
+                               ([["M-BSpace"]], "> thumbs up_"),  # to the start of a word
+                               ([["C-w"]], "> thumbs"),  # to white space
+                               ([["-l", "down"]], "> thumbs down"),
+                               ([["M-b", "M-b", "M-d"]], ">  down"),  # back two words, delete one
+                               ([["M-f"], ["-l", " thumbs"]], ">  down thumbs"),
+                               ([["M-x", "M-Enter"], ["-l", "\x1bé"]], ">  down thumbs")):  # other Alt keys do nothing
+            with self.subTest(keys=keys):
+                for k in keys:
+                    pane.keys(*k)
+                pane.wait_for(lambda s: s.split("\n")[0] == expected, repr(expected))
+        self.assertIn("/1923", pane.screen())
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), (first("down", "thumbs")[0] + "\n", 0))
+
+    def test_marks_are_written_whatever_the_query_finds(self):
+        pane = self.pane()
+        pane.run("-pick")
+        for keys in (["-l", "party"], ["Tab", "Tab", "C-u"], ["-l", "beer"], ["Tab", "C-u"], ["-l", "xqzj"]):
+            pane.keys(*keys)
+            time.sleep(0.05)
+        pane.wait_for(lambda s: s.split("\n")[1].startswith("0/1923  3 marked"), "the marks and no result")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("".join(first("party")[:2]) + first("beer")[0] + "\n", 0))
+
+    def test_a_paste_edits_the_query_and_only_a_typed_enter_picks(self):
+        pane = self.pane()
+        pane.run("-pick")
+        # Pasted lines, bracketed as the picker asks (tmux sends the brackets only then), line feeds
+        # kept.
+        pane.tmux("set-buffer", "party\n")
+        pane.tmux("paste-buffer", "-p", "-r")
+        pane.tmux("set-buffer", "popper\r\n")
+        pane.tmux("paste-buffer", "-p", "-r")
+        pane.wait_for(lambda s: s.startswith("> party popper\n1/1923"), "the pasted words")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🎉\n", 0))
+
+    def test_every_toned_form_search_lists(self):
+        for words in (["thumbs", "up", "skin", "tone"], ["wave", "tone"]):
+            with self.subTest(words=words):
+                pane = self.pane(height=30)
+                screen = pane.run("-pick", *words)
+                listed = search(*words)
+                self.assertTrue(screen.split("\n")[1].startswith("%d/1923 " % len(listed)), screen)
+                # Each row as -search lists it: the toned form, its keys and its toned name.
+                rows = screen.split("\n")[2:2 + min(len(listed), 28)]
+                self.assertEqual([r.split(None, 1) for r in rows], [l.split(" ", 1) for l in listed[:len(rows)]])
+                for _ in range(4):
+                    pane.keys("Down")
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), (listed[4].split()[0] + "\n", 0))
+
+    def test_the_parts_that_matched_are_highlighted(self):
+        pane = self.pane()
+        pane.run("-pick", "party")
+        styled = pane.tmux("capture-pane", "-p", "-e").split("\n")
+        plain = pane.lines()
+        # 🎉 by its name, 🥳 by an inflection of the word, whole; 🎈 by a keyword the row does not show.
+        rows = {line.split()[0]: styled[i] for i, line in enumerate(plain[2:], 2) if line.strip()}
+        self.assertRegex(rows["🎉"], "\x1b\\[1;4mparty(\x1b\\[[0-9;]*m)+ popper")
+        self.assertRegex(rows["🥳"], "\x1b\\[1;4mpartying(\x1b\\[[0-9;]*m)+ face")
+        self.assertNotIn("\x1b[1;4m", rows["🎈"])
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+
+    def test_wide_sequences_keep_their_rows_readable(self):
+        # tmux draws a toned pair in six columns: the text starts after it. (A family is one cell
+        # of two columns in tmux, which keeps no more than three of its persons.)
+        pane = self.pane(width=100)
+        for words, text in WIDE_ROWS[1:]:
+            with self.subTest(words=words):
+                screen = pane.run("-pick", *words)
+                row = screen.split("\n")[2]
+                self.assertEqual(row.split(None, 1), [search(*words)[0].split()[0], text], screen)
+                pane.keys("Escape")
+                self.assertEqual(pane.result(), ("", 1))
+
+    def test_inline_resize_draws_as_a_fresh_picker_would(self):
+        def frame(pane):
+            """The picker's rows, from its prompt down, and the rows above them."""
+            lines = pane.screen().rstrip("\n").split("\n")
+            at = lines.index("> heart")
+            return lines[:at], lines[at:]
+
+        def fresh(width, height):
+            other = self.pane(width=width, height=height)
+            other.start("-pick", "-inline", "heart")
+            other.wait_for(lambda s: "> heart" in s and "/1923" in s, "the fresh picker")
+            drawn = frame(other)[1]
+            other.keys("Escape")
+            return drawn
+
+        pane = self.pane(width=120, height=40)
+        pane.shell("for i in $(seq 30); do echo line $i; done")
+        pane.start("-pick", "-inline", "heart")
+        pane.wait_for(lambda s: "> heart" in s and "/1923" in s, "the inline picker")
+        # Narrower (tmux rewraps the lines above), wider, lower (lines go up into the history), taller.
+        for width, height in ((60, 40), (120, 40), (120, 25), (120, 32)):
+            with self.subTest(size=(width, height)):
+                pane.tmux("resize-window", "-x", str(width), "-y", str(height))
+                expected = fresh(width, height)
+                screen = pane.wait_for(lambda s: frame(pane)[1] == expected, "the frame of a fresh picker")
+                # No second prompt or status line, no row left of the frame before: above it the
+                # shell's lines and the row the picker started on.
+                above = frame(pane)[0]
+                self.assertEqual((screen.count("> heart"), screen.count("/1923")), (1, 1), screen)
+                self.assertEqual(above[-1], "", above)
+                self.assertFalse([line for line in above if line.startswith("> ") or ":heart" in line], above)
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+        screen = pane.wait_for(lambda s: "/1923" not in s, "the erased picker")
+        self.assertTrue(screen.rstrip("\n").split("\n")[-1].startswith("$"), screen)
+        self.assertNotIn(":heart", screen)
+        self.assertIn("line 30\n", screen)
+
+
+class Xterm(unittest.TestCase):
+    """The same rows in xterm, on an X server of the test's own (Xvfb), read back through xterm's
+    print-screen (CSI i), which writes the screen's text to a file."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                        "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(self.server.wait)
+        self.addCleanup(self.server.terminate)
+        with os.fdopen(read_end) as f:
+            self.display = ":" + f.readline().strip()
+
+    def screen(self, *args):
+        """The picker's screen in an xterm of 100 by 8: the text of each cell, a wide character
+        once."""
+        folder = self.folder.name
+        tty, printed = os.path.join(folder, "tty"), os.path.join(folder, "printed")
+        for path in (tty, printed):
+            if os.path.exists(path):
+                os.remove(path)
+        env = private_home(dict(os.environ, LC_ALL="C.UTF-8", DISPLAY=self.display), folder)
+        command = "tty >%s.new && mv %s.new %s && exec %s" % (tty, tty, tty, " ".join(map(shlex.quote, [EMOJI, *args])))
+        terminal = subprocess.Popen(["xterm", "-geometry", "100x8", "-u8", "-xrm", "XTerm*printAttributes: 0",
+                                     "-xrm", "XTerm*printerAutoClose: true",
+                                     "-xrm", "XTerm*printerCommand: cat >>" + shlex.quote(printed),
+                                     "-e", "sh", "-c", command], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + WAIT
+            while time.monotonic() < deadline:
+                if os.path.exists(tty):
+                    with open(read(tty).strip(), "w") as device:
+                        device.write("\x1b[i")  # what a program would write to print the screen
+                    time.sleep(0.1)
+                    text = read(printed) if os.path.exists(printed) else ""
+                    # The last screen printed, once it holds the picker's frame.
+                    lines = text.replace("\uffff", "").split("\n")[-9:-1]
+                    if any("/1923" in line for line in lines):
+                        return lines
+                time.sleep(0.05)
+            raise AssertionError("no picker in xterm")
+        finally:
+            terminal.terminate()
+            terminal.wait()
+
+    def test_wide_sequences_keep_their_rows_readable(self):
+        # xterm draws each code point apart, a family in eight columns: the text starts after it.
+        for words, text in WIDE_ROWS:
+            with self.subTest(words=words):
+                row = self.screen("-pick", *words)[2]
+                emoji = search(*words)[0].split()[0]
+                # The print leaves out what joins the persons, which take their cells.
+                self.assertEqual(row.rstrip().split(None, 1), [emoji.replace("\u200d", ""), text])
 
 
 if __name__ == "__main__":

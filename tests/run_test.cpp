@@ -119,7 +119,7 @@ TEST(Run, Cases) {
       // -search: the plain words after element 0; the last mode option decides; -a does nothing.
       {{"emoji", "-search", "pleading"}, 0, "\U0001F97A pleading face\n"},
       {{"emoji", "pleading", "-search"}, 0, "\U0001F97A pleading face\n"},
-      {{"emoji", "-a", "-search", "-copy", "pleading"}, 0, "\U0001F97A pleading face\n"},
+      {{"emoji", "-a", "-search", "-inline", "pleading"}, 0, "\U0001F97A pleading face\n"},
       {{"emoji", "-emojize", "-search", "party", "popper"}, 0, "\U0001F389 :tada: party popper\n"},
       {{"emoji", "-search", "-demojize", "-search", "\U0001F44D\U0001F3FD"},
        0,

@@ -1,4 +1,4 @@
-// The search's folding of letters, its stemming, its rules, and its score on the evaluation set.
+// The search's stemming, its rules, and its score on the evaluation set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,94 +11,9 @@
 #include "catalogue/catalogue.h"
 #include "reference.h"
 #include "search/english.h"
-#include "search/fold.h"
 #include "search/search.h"
 
 namespace {
-
-std::string folded(std::string_view text) {
-  std::string out(maxFoldGrowth * text.size(), '\0');
-  out.resize(foldText(text, out.data()));
-  return out;
-}
-
-TEST(Fold, FoldsCaseAccentsAndLigaturesAsPeopleTypeThem) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Smile", "smile"},
-      {"café", "cafe"},
-      {"cafe\u0301", "cafe"}, // the accent typed apart from its letter
-      {"Åland", "aland"},
-      {"ÅLAND", "aland"},
-      {"CURAÇAO", "curacao"},
-      {"Türkiye", "turkiye"},
-      {"ά", "α"},
-      {"ΆΣΟΣ", "ασοσ"}, // and final sigma is sigma
-      {"Ёлка", "елка"},
-      {"й", "й"},
-      {"и\u0306", "и\u0306"}, // a mark after a Cyrillic letter stays
-      {"СЕРДЦЕ", "сердце"},
-      {"Œuvre", "oeuvre"},
-      {"Æble", "aeble"},
-      {"Straße", "strasse"},
-      {"ẞ", "ss"},
-      {"Ørsted", "orsted"},
-      {"Łódź", "lodz"},
-      {"Đakovo", "dakovo"},
-      {"İstanbul", "istanbul"},
-      {"ǅ", "dz"},
-      {"ﬁsh", "fish"},
-      {"Ｔｏｋｙｏ", "tokyo"},
-      {"Ⅻ", "ⅻ"}, // case, though not a letter
-      {"Ⓐ", "ⓐ"},
-      {"\U0001F600", "\U0001F600"},
-      {"\xFF\xC3", "\xFF\xC3"},         // not UTF-8: bytes as they are
-      {"\xC0\x80", "\xC0\x80"},         // an overlong form
-      {"\xED\xA0\x80", "\xED\xA0\x80"}, // a surrogate
-  };
-  for (const auto &[text, expected] : cases) {
-    EXPECT_EQ(folded(text), expected) << text;
-    EXPECT_EQ(folded(folded(text)), folded(text)) << text;
-  }
-}
-
-// Every code point folds as fold.inc says, which the generator made from Unicode's files; every
-// code point it leaves out folds to itself.
-TEST(Fold, EveryCodePointFoldsAsTheTableSays) {
-  std::ifstream in(std::string(SEARCH_DIR) + "/fold.inc");
-  std::string line;
-  char32_t next = 0;
-  std::size_t rows = 0;
-  char out[8];
-  const auto unchanged = [&](char32_t up_to) {
-    for (; next < up_to; ++next) {
-      if (next >= 0xD800 && next < 0xE000)
-        continue;
-      ASSERT_EQ(std::string(out, foldCodePoint(next, out)), reference::encode(next))
-          << static_cast<unsigned>(next);
-    }
-  };
-  while (std::getline(in, line)) {
-    unsigned first, last, step;
-    int delta;
-    char text[64] = "";
-    if (std::sscanf(line.c_str(), "{0x%X, 0x%X, %u, %d, \"%63[^\"]\"", &first, &last, &step, &delta,
-                    text) < 4)
-      continue;
-    const bool hasText = line.find("nullptr") == std::string::npos;
-    ++rows;
-    unchanged(first);
-    for (char32_t c = first; c <= last; ++c) {
-      const std::string expected =
-          (c - first) % step ? reference::encode(c)
-          : hasText          ? std::string(text)
-                    : reference::encode(static_cast<char32_t>(static_cast<int>(c) + delta));
-      ASSERT_EQ(std::string(out, foldCodePoint(c, out)), expected) << static_cast<unsigned>(c);
-    }
-    next = last + 1;
-  }
-  EXPECT_GT(rows, 300u);
-  unchanged(0x110000);
-}
 
 // The index's words were stemmed by the generator's Python, a search's are by the C++: on every
 // word of the index the two agree.
@@ -213,6 +128,25 @@ TEST(Search, OrdersByClosenessThenAge) {
   EXPECT_EQ(shown({"goodmorning"}, 1), Emoji{"\U0001F305"}); // the phrase typed as one word
 }
 
+// Emoji 18.0's, which emojilib has no keywords for: by name first, by CLDR's keywords too.
+TEST(Search, FindsTheEmojiNewIn18) {
+  EXPECT_EQ(shown({"pickle"}, 1), Emoji{"\U0001FADD"});
+  EXPECT_EQ(shown({"lighthouse"}, 1), Emoji{"\U0001F6D9"});
+  EXPECT_EQ(shown({"cracking", "face"}, 1), Emoji{"\U0001FAEB"});
+  EXPECT_EQ(shown({"rightwards thumb sign"}, 1), Emoji{"\U0001FAFA"});
+  EXPECT_EQ(shown({"net", "with", "handle"}, 1), Emoji{"\U0001FA8D"});
+  const struct {
+    const char *keyword, *emoji;
+  } keywords[] = {{"gherkin", "\U0001FADD"},       {"beacon", "\U0001F6D9"},
+                  {"metamorphosis", "\U0001FACC"}, {"fireball", "\U0001FA8B"},
+                  {"undo", "\U0001FA8C"},          {"crumbling", "\U0001FAEB"}};
+  for (const auto &k : keywords) {
+    const Emoji found = shown({k.keyword});
+    EXPECT_NE(std::find(found.begin(), found.end(), std::string(k.emoji)), found.end())
+        << k.keyword;
+  }
+}
+
 TEST(Search, AnArgumentWithNoWordMatchesNothing) {
   EXPECT_TRUE(searched({"::"}).empty());
   EXPECT_TRUE(searched({"smile", "--"}).empty());
@@ -291,6 +225,59 @@ TEST(Search, TyposOnlyWhereNothingMatches) {
 // measured on; its third, a hundred more, was written the same way after both. Each first run is
 // in the history: the second gave 87.3% first places, the third 86.0%, before the order was tuned
 // on them too. The floors are the levels the search reached; a change that lowers one fails.
+// The text with each part that the words matched in braces.
+std::string marked(const std::vector<std::string> &arguments, std::string_view text) {
+  Search search;
+  for (const std::string &a : arguments)
+    addArgument(search, a);
+  Span parts[8];
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t k = 0, n = matchedParts(search, text, parts, std::size(parts)); k < n; ++k) {
+    out += std::string(text.substr(done, parts[k].at - done)) + "{" +
+           std::string(text.substr(parts[k].at, parts[k].size)) + "}";
+    done = parts[k].at + parts[k].size;
+  }
+  return out + std::string(text.substr(done));
+}
+
+TEST(Search, TellsWhatItsWordsMatchedInAText) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string_view text, expected;
+  } cases[] = {
+      {{"party"}, "party popper", "{party} popper"},
+      {{"party"}, "partying face", "{partying} face"}, // an inflection, whole
+      {{"par"}, ":partying_face: party", ":{par}tying_face: {par}ty"},
+      {{"popper", "PARTY"}, "party popper", "{party} {popper}"},
+      {{"smiles"}, "smiling face with smiling eyes", "{smiling} face with {smiling} eyes"},
+      {{"cried"}, "crying face", "{crying} face"},
+      {{"pin"}, "pine decoration", "{pin}e decoration"}, // a beginning, not an inflection
+      {{"cafe"}, "Café", "{Café}"},
+      {{"cafe"}, "un café au lait", "un {café} au lait"},
+      {{"caf"}, "Café", "{Caf}é"},
+      {{"stras"}, "Straße", "{Straß}e"}, // ß folds to two letters: half of it marks it whole
+      {{"herz"}, "rotes Herz", "rotes {Herz}"},
+      {{"suprised"}, "face surprised", "face {surprised}"}, // a typo, where nothing begins with it
+      {{"thumbs up dark skin tone"},
+       "thumbs up: dark skin tone",
+       "{thumbs} {up}: {dark} {skin} {tone}"},
+      {{"🎉"}, "party popper", "party popper"}, // an emoji matches no word
+      {{":)"}, "slightly smiling face", "slightly smiling face"},
+      {{"xyz"}, "party popper", "party popper"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    EXPECT_EQ(marked(c.arguments, c.text), c.expected);
+  }
+  // No more parts than there is room for, and no word past the first saidRoom.
+  Search search;
+  addArgument(search, "a b c d e f g h i j k l m n o p q");
+  Span parts[3];
+  EXPECT_EQ(matchedParts(search, "alpha beta gamma delta", parts, 3), 3u);
+  EXPECT_EQ(matchedParts(search, "quick", parts, 3), 0u);
+}
+
 TEST(Search, ScoresOnTheEvaluationSet) {
   struct Block {
     std::size_t queries = 0, firsts = 0, topFives = 0, nothing = 0;

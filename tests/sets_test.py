@@ -26,9 +26,7 @@ def bare(points):
 def catalogue():
     """The fully-qualified emoji of the catalogue's emoji-test.txt, without U+FE0F, and the lone
     components it lists."""
-    for line in open(os.path.join(SOURCE, "catalogue", "inputs.sha256")):
-        if line.split()[-1:] and line.split()[-1].endswith("/emoji-test.txt"):
-            path = os.path.join(SOURCE, "catalogue", line.split()[-1])
+    path = os.path.join(SOURCE, "catalogue", "emoji-test.txt")
     emoji, components = set(), set()
     for line in open(path, encoding="utf-8"):
         fields = line.split("#", 1)[0].split(";")

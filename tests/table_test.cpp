@@ -86,8 +86,8 @@ TEST(Table, EveryNameHasItsDeclaredForm) {
 }
 
 TEST(Table, EveryValueIsAnEmojiThatUnicodeLists) {
-  const auto tests = sequencesIn("emoji-test.txt");
-  const auto variations = sequencesIn("emoji-variation-sequences.txt");
+  const auto tests = sequencesIn(CATALOGUE_DIR "/emoji-test.txt");
+  const auto variations = sequencesIn(UNICODE_EMOJI_DIR "/emoji-variation-sequences.txt");
   const auto expected = expectedRows();
   for (const auto &[name, v] : tableRows()) {
     SCOPED_TRACE(name);

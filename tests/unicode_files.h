@@ -16,7 +16,7 @@ namespace {
 
 using CodePoints = std::vector<char32_t>;
 
-CodePoints decode(std::string_view bytes) {
+[[maybe_unused]] CodePoints decode(std::string_view bytes) {
   CodePoints out;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -30,7 +30,7 @@ CodePoints decode(std::string_view bytes) {
   return out;
 }
 
-std::string show(const CodePoints &cps) {
+[[maybe_unused]] std::string show(const CodePoints &cps) {
   std::string out;
   for (char32_t cp : cps) {
     char buf[16];
@@ -40,7 +40,7 @@ std::string show(const CodePoints &cps) {
   return out;
 }
 
-std::vector<std::string> readLines(const std::string &path) {
+[[maybe_unused]] std::vector<std::string> readLines(const std::string &path) {
   std::ifstream in(path);
   EXPECT_TRUE(in) << "cannot read " << path;
   std::vector<std::string> lines;
@@ -50,7 +50,7 @@ std::vector<std::string> readLines(const std::string &path) {
   return lines;
 }
 
-CodePoints parseHex(std::istream &in) {
+[[maybe_unused]] CodePoints parseHex(std::istream &in) {
   CodePoints cps;
   for (std::string word; in >> word && word != ";";)
     cps.push_back(static_cast<char32_t>(
@@ -58,14 +58,21 @@ CodePoints parseHex(std::istream &in) {
   return cps;
 }
 
+// The file that gives Unicode 18.0's emoji properties in emoji-data.txt's form: Unicode's own
+// where it is vendored, else the one extracted from npm (catalogue/generate says when).
+[[maybe_unused]] std::string emojiProperties() {
+  const std::string own = CATALOGUE_DIR "/unicode-18.0/emoji-data.txt";
+  return std::ifstream(own) ? own : CATALOGUE_DIR "/unicode-18.0/emoji-properties.txt";
+}
+
 // Every sequence a file lists in its first field, as code points.
-[[maybe_unused]] std::set<CodePoints> sequencesIn(const std::string &file) {
+[[maybe_unused]] std::set<CodePoints> sequencesIn(const std::string &path) {
   std::set<CodePoints> sequences;
-  for (const std::string &line : readLines(std::string(UNICODE_EMOJI_DIR) + "/" + file)) {
+  for (const std::string &line : readLines(path)) {
     std::istringstream fields(line.substr(0, line.find(';')) + " ;");
     sequences.insert(parseHex(fields));
   }
-  EXPECT_GT(sequences.size(), 100u) << file;
+  EXPECT_GT(sequences.size(), 100u) << path;
   return sequences;
 }
 

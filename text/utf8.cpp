@@ -1,7 +1,5 @@
 #include "utf8.h"
 
-#include <cstring>
-
 namespace {
 
 // Whether the well-formed character that starts `character` is a C0 control, DEL or a C1 control.
@@ -11,32 +9,27 @@ bool control(std::string_view character) {
          (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
 }
 
+const unsigned char *bytes(std::string_view text) {
+  return reinterpret_cast<const unsigned char *>(text.data());
+}
+
 } // namespace
+
+char32_t utf8::decodeLax(std::string_view text, std::size_t &size) {
+  const int found = sequenceAt(bytes(text), bytes(text) + text.size());
+  if (found <= 0) {
+    size = 1;
+    return replacement;
+  }
+  size = static_cast<std::size_t>(found);
+  return decode(bytes(text), found);
+}
 
 std::size_t characterSize(std::string_view text) {
   if (text.empty())
     return 0;
-  const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-  if (s[0] < 0x80)
-    return 1;
-  // The lead byte gives the size and the range of the second byte, which rules out overlong
-  // forms, surrogates and code points past U+10FFFF; any later byte is 80..BF.
-  std::size_t size;
-  unsigned char low = 0x80, high = 0xBF;
-  if (s[0] >= 0xC2 && s[0] <= 0xDF)
-    size = 2;
-  else if (s[0] >= 0xE0 && s[0] <= 0xEF)
-    size = 3, low = s[0] == 0xE0 ? 0xA0 : 0x80, high = s[0] == 0xED ? 0x9F : 0xBF;
-  else if (s[0] >= 0xF0 && s[0] <= 0xF4)
-    size = 4, low = s[0] == 0xF0 ? 0x90 : 0x80, high = s[0] == 0xF4 ? 0x8F : 0xBF;
-  else
-    return 0;
-  if (text.size() < size || s[1] < low || s[1] > high)
-    return 0;
-  for (std::size_t i = 2; i < size; ++i)
-    if (s[i] < 0x80 || s[i] > 0xBF)
-      return 0;
-  return size;
+  const int size = utf8::sequenceAt(bytes(text), bytes(text) + text.size());
+  return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
 bool printable(std::string_view text) {

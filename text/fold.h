@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string_view>
 
-// The folding of letters that the search applies to its words and to every query, so that a word
-// matches however its letters are cased or accented. From Unicode's UnicodeData.txt and
-// CaseFolding.txt, version 17.0, by search/generate (search/fold.inc; search/fold.py folds alike
-// for generators):
+// The folding of letters that the search applies to its words and to every query, and the
+// language data files to theirs, so that a word matches however its letters are cased or
+// accented. From Unicode's UnicodeData.txt and CaseFolding.txt, version 17.0, by search/generate
+// (text/fold.inc; text/fold.py folds alike for generators):
 //   - case is folded, by CaseFolding.txt's full folding (statuses C and F): "Åland" = "åland";
 //   - a Latin or Greek letter loses its accents: it becomes its canonical decomposition (a Latin
 //     ligature or full-width letter its compatibility one) without the nonspacing marks:

@@ -1,8 +1,8 @@
 """The search's folding of letters, for the generators: built from Unicode's UnicodeData.txt and
-CaseFolding.txt by search/generate into search/fold.inc, and read back from there by anyone who
+CaseFolding.txt by search/generate into text/fold.inc, and read back from there by anyone who
 folds words the way the search does (fold(text)), so Python and C++ fold alike.
 
-The rules (search/fold.h says them for the C++ side):
+The rules (text/fold.h says them for the C++ side):
   - case is folded (CaseFolding.txt's full folding, statuses C and F);
   - a Latin or Greek letter loses its accents: its canonical decomposition (and, for a Latin
     ligature or full-width letter, its compatibility one) without the nonspacing marks;
@@ -18,7 +18,7 @@ import re
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARKS = range(0x300, 0x370)
 CYRILLIC = range(0x400, 0x530)
-# Folding never makes a text more than this many times longer, in bytes (search/fold.h).
+# Folding never makes a text more than this many times longer, in bytes (text/fold.h).
 MAX_GROWTH = 2
 
 

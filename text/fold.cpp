@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace {
 
 struct Row {
@@ -59,57 +61,6 @@ constexpr Packed packed = [] {
 }();
 static_assert(packed.fits, "fold.inc's rows must be ascending and fit their packing");
 
-std::size_t encode(char32_t c, char *out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | c >> 6);
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | c >> 12);
-    out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | c >> 18);
-  out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
-// The code point that starts at text[i] and its size in bytes, or a size of 0 where the bytes
-// there are not well-formed UTF-8 (overlong forms and surrogates included).
-char32_t decode(std::string_view text, std::size_t i, std::size_t &size) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned lead = byte(0);
-  size = lead < 0x80                   ? 1
-         : lead >= 0xC2 && lead < 0xE0 ? 2
-         : lead >= 0xE0 && lead < 0xF0 ? 3
-         : lead >= 0xF0 && lead < 0xF5 ? 4
-                                       : 0;
-  if (size == 0 || i + size > text.size()) {
-    size = 0;
-    return 0;
-  }
-  char32_t c = size == 1 ? lead : lead & (0x7F >> size);
-  for (std::size_t k = 1; k < size; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) {
-      size = 0;
-      return 0;
-    }
-    c = c << 6 | (byte(k) & 0x3F);
-  }
-  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < least[size] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-    size = 0;
-  return c;
-}
-
 } // namespace
 
 std::size_t foldCodePoint(char32_t c, char *out) {
@@ -136,27 +87,29 @@ std::size_t foldCodePoint(char32_t c, char *out) {
     if (c - first <= (info >> 20 & 0x1FF) && (c - first) % step == 0) {
       const std::int32_t value = static_cast<std::int32_t>(info << 12) >> 12;
       if (!(info >> 31))
-        return encode(static_cast<char32_t>(static_cast<std::int32_t>(c) + value), out);
+        return utf8::encode(static_cast<char32_t>(static_cast<std::int32_t>(c) + value), out);
       const std::size_t size = static_cast<unsigned char>(packed.pool[value]);
       for (std::size_t k = 0; k < size; ++k)
         out[k] = packed.pool[value + 1 + k];
       return size;
     }
   }
-  return encode(c, out);
+  return utf8::encode(c, out);
 }
 
 std::size_t foldText(std::string_view text, char *out) {
   std::size_t size = 0;
   bool afterCyrillic = false;
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length;
-    const char32_t c = decode(text, i, length);
-    if (length == 0) {
+    const int found = utf8::sequenceAt(p + i, p + text.size());
+    if (found <= 0) {
       out[size++] = text[i++];
       afterCyrillic = false;
       continue;
     }
+    const auto length = static_cast<std::size_t>(found);
+    const char32_t c = utf8::decode(p + i, found);
     const bool mark = c >= 0x300 && c < 0x370;
     if (mark && afterCyrillic) {
       for (std::size_t k = 0; k < length; ++k)

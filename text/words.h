@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <string_view>
 
-// How the search cuts a text into words: at ASCII white space and punctuation, at every Unicode
-// space (U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) and at the
-// general punctuation of U+2010..U+2027 (dashes, quotation marks, ellipsis). Every other byte stays
-// in its word, so "e-mail" gives "e" and "mail", and "flag: Côte d’Ivoire" gives "flag", "côte",
-// "d" and "ivoire". search/generate cuts the catalogue's texts alike.
+// How the search cuts a text into words, and the language data files theirs: at ASCII white space
+// and punctuation, at every Unicode space (U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000) and at the general punctuation of U+2010..U+2027 (dashes, quotation marks,
+// ellipsis). Every other byte stays in its word, so "e-mail" gives "e" and "mail", and "flag: Côte
+// d’Ivoire" gives "flag", "côte", "d" and "ivoire". search/generate cuts the catalogue's texts
+// alike.
 
 namespace words {
 
