@@ -17,6 +17,7 @@
 #include "filter/filter.h"
 #include "filter/pieces.h"
 #include "lang/locale.h"
+#include "names.h"
 #include "picker/picker.h"
 #include "search/languages.h"
 #include "text/utf8.h"
@@ -36,44 +37,15 @@ bool drainTo(void *context, std::string_view block) {
   return flush(out);
 }
 
-// The value of a name: the classic table's own for one of its rows, else the emoji in its tones.
-std::string_view valueOf(const Hit &hit, char *room) {
-  if (hit.row != noRow) {
-    const Entry entry = entryAt(emojiCodeMap, hit.row);
-    return entry.value;
-  }
-  return sequenceOf(hit.meaning, 0, room);
-}
-
-// Where the listing and the completion list write, from a walk over the names.
-struct Listing {
-  Sink sink;
-  bool usage; // lines "key value", else names and a space each
-};
-
-bool listName(void *context, std::string_view name, const Hit &hit) {
-  Listing &listing = *static_cast<Listing *>(context);
-  char room[maxTonedSize];
-  if (listing.usage) {
-    for (std::string_view piece : {std::string_view(":"), name, std::string_view(": "),
-                                   valueOf(hit, room), std::string_view("\n")})
-      write(listing.sink, piece);
-  } else {
-    write(listing.sink, name);
-    write(listing.sink, " ");
-  }
-  return !listing.sink.failed;
-}
-
 int showUsage(const Codes &codes, Output &out) {
   put(out, "== Supported Emoji ==\n");
   if (classicOnly(codes)) {
     put(out, emojiCodeMap.listing);
     return flushed(out, 0);
   }
-  Listing listing{{outputBlock, blockSize, drainTo, &out}, true};
-  walk(codes, listName, &listing);
-  return flushed(out, flush(listing.sink) ? 0 : 1);
+  Sink sink{outputBlock, blockSize, drainTo, &out};
+  listNames(codes, true, sink);
+  return flushed(out, flush(sink) ? 0 : 1);
 }
 
 void printCompletionList(const Codes &codes, Output &out) {
@@ -81,9 +53,9 @@ void printCompletionList(const Codes &codes, Output &out) {
     put(out, emojiCodeMap.names);
     return;
   }
-  Listing listing{{outputBlock, blockSize, drainTo, &out}, false};
-  walk(codes, listName, &listing);
-  flush(listing.sink);
+  Sink sink{outputBlock, blockSize, drainTo, &out};
+  listNames(codes, false, sink);
+  flush(sink);
 }
 
 int writeLine(Output &out, std::string_view value) {
@@ -199,25 +171,6 @@ void addArguments(void *context, TonedSearch &search) {
       addArgument(search, arguments.argv[i]);
 }
 
-// A result's line with the names that the run reads: the emoji, its names in colons, its name.
-[[gnu::noinline]] void writeResult(Sink &sink, const Codes &codes, std::uint16_t emoji,
-                                   std::string_view sequence, std::string_view name) {
-  write(sink, sequence);
-  namesOf(
-      codes, emoji,
-      [](void *context, std::string_view key, const Hit &) {
-        Sink &sink = *static_cast<Sink *>(context);
-        write(sink, " :");
-        write(sink, key);
-        write(sink, ":");
-        return true;
-      },
-      &sink);
-  write(sink, " ");
-  write(sink, name);
-  write(sink, "\n");
-}
-
 // One line a result: the emoji, its keys in colons and its name, each in the result's tones; the
 // name in the user's language where it has one, else Unicode's.
 // With -type or -copy, the first result's emoji is typed instead, or copied too.
@@ -299,84 +252,6 @@ void addArguments(void *context, TonedSearch &search) {
   const int status = deliver(picked, delivery, out, err);
   rememberPick();
   return status;
-}
-
-// What a name means, as a lookup writes it: the classic table's value (in `tone` where its emoji
-// takes one), or the emoji in its own tones, else in `tone` where it takes one.
-std::string_view valueInTone(const Hit &hit, unsigned tone) {
-  static char toned[maxTonedSize];
-  if (hit.row != noRow) {
-    const Entry entry = entryAt(emojiCodeMap, hit.row);
-    return tone == 0 ? entry.value : inTone(entry.key, tone, entry.value);
-  }
-  return sequenceOf(hit.meaning, tone, toned);
-}
-
-// A usage error of a value given with an option: "emoji: OPTION=VALUE: WHAT", the value shown
-// safely, WHAT followed by the value again where `again`.
-int usageError(Output &err, std::string_view option, std::string_view value, std::string_view what,
-               bool again) {
-  static char room[shownRoom];
-  const std::string_view shownValue = shown(value, room);
-  for (std::string_view piece :
-       {std::string_view("emoji: "), option, shownValue, std::string_view(": "), what})
-    put(err, piece);
-  if (again)
-    put(err, shownValue);
-  put(err, "\n");
-  flush(err);
-  return 2;
-}
-
-// The sets a run reads: from the last -codes=, every one checked, else from EMOJI_CODES; then the
-// user's aliases. 0, or 2 after a usage error.
-int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
-                Output &err) {
-  bool given = false;
-  // The first two bytes tell most words from -codes= without measuring them.
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] == '-' && argv[i][1] == 'c' && beginsWith(argv[i], "-codes=")) {
-      std::string_view bad;
-      switch (choose(argv[i] + 7, codes, bad)) {
-      case Chosen::noSuchSet:
-        return usageError(err, "-codes=", bad,
-                          "no such set (classic, github, slack, discord, cldr, emojibase)", false);
-      case Chosen::noData:
-        return usageError(err, "-codes=", bad, "no data for ", true);
-      case Chosen::ok:
-        given = true;
-      }
-    }
-  const Environment variables = environmentOf(environment);
-  if (!given && variables.codes)
-    chooseLeniently(variables.codes, codes);
-  readAliases(codes, variables);
-  return 0;
-}
-
-// -aliases: the aliases as read, in the order of their lines, then the lines left out; 1 where
-// any was.
-[[gnu::noinline]] int listAliases(const Codes &codes, Output &out) {
-  const aliases::Aliases &file = codes.aliases;
-  Sink sink{outputBlock, blockSize, drainTo, &out};
-  char number[24], room[maxTonedSize];
-  for (std::size_t i = 0; i < file.count; ++i) {
-    const aliases::Alias &alias = file.list[file.byLine[i] & 0xFFFFFFFF];
-    for (std::string_view piece : {alias.name, std::string_view(" "),
-                                   sequenceOf(alias.meaning, 0, room), std::string_view("\n")})
-      write(sink, piece);
-  }
-  for (std::size_t left = 0; left < file.leftOutCount; ++left) {
-    std::size_t size = 0;
-    for (std::uint32_t n = file.leftOut[left].line; n > 0 || size == 0; n /= 10)
-      number[sizeof number - 1 - size++] = static_cast<char>('0' + n % 10);
-    for (std::string_view piece :
-         {std::string_view("line "), std::string_view(number + sizeof number - size, size),
-          std::string_view(": "), aliases::reasonText(file.leftOut[left].reason),
-          std::string_view("\n")})
-      write(sink, piece);
-  }
-  return flushed(out, flush(sink) && file.leftOutCount == 0 ? 0 : 1);
 }
 
 } // namespace
@@ -487,7 +362,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     picking.codes = &codes;
     return pickFrom(argc, argv, picking, delivery, out, err);
   case Mode::aliases:
-    return listAliases(codes, out);
+    return listAliases(codes, {outputBlock, blockSize, drainTo, &out});
   case Mode::lookup:
     break;
   }
