@@ -108,26 +108,3 @@ int usageError(Output &err, std::string_view option, std::string_view value, std
   flush(err);
   return 2;
 }
-
-int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
-                Output &err) {
-  bool given = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "-codes=", 7) == 0) {
-      std::string_view bad;
-      switch (choose(argv[i] + 7, codes, bad)) {
-      case Chosen::noSuchSet:
-        return usageError(err, "-codes=", bad,
-                          "no such set (classic, github, slack, discord, cldr, emojibase)", false);
-      case Chosen::noData:
-        return usageError(err, "-codes=", bad, "no data for ", true);
-      case Chosen::ok:
-        given = true;
-      }
-    }
-  const Environment variables = environmentOf(environment);
-  if (!given && variables.codes)
-    chooseLeniently(variables.codes, codes);
-  readAliases(codes, variables);
-  return 0;
-}

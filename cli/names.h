@@ -31,9 +31,3 @@ int listAliases(const Codes &codes, Sink sink);
 // where `again`, the value shown safely (text/utf8.h: shown), as one line to `err`; gives 2.
 int usageError(Output &err, std::string_view option, std::string_view value, std::string_view what,
                bool again);
-
-// The sets a run reads: from the last -codes=, every one checked ("emoji: -codes=X: no such set
-// (...)", "emoji: -codes=X: no data for X"), else from EMOJI_CODES; then the user's aliases. 0, or
-// 2 after a usage error.
-int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
-                Output &err);

@@ -254,6 +254,32 @@ void addArguments(void *context, TonedSearch &search) {
   return status;
 }
 
+// The sets a run reads: from the last -codes=, every one checked ("emoji: -codes=X: no such set
+// (...)", "emoji: -codes=X: no data for X"), else from EMOJI_CODES; then the user's aliases. 0, or
+// 2 after a usage error. Built for speed, as every lookup reads the environment here.
+int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
+                Output &err) {
+  bool given = false;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-' && argv[i][1] == 'c' && beginsWith(argv[i], "-codes=")) {
+      std::string_view bad;
+      switch (choose(argv[i] + 7, codes, bad)) {
+      case Chosen::noSuchSet:
+        return usageError(err, "-codes=", bad,
+                          "no such set (classic, github, slack, discord, cldr, emojibase)", false);
+      case Chosen::noData:
+        return usageError(err, "-codes=", bad, "no data for ", true);
+      case Chosen::ok:
+        given = true;
+      }
+    }
+  const Environment variables = environmentOf(environment);
+  if (!given && variables.codes)
+    chooseLeniently(variables.codes, codes);
+  readAliases(codes, variables);
+  return 0;
+}
+
 } // namespace
 
 int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
