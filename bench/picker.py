@@ -10,8 +10,9 @@ writing keys to the terminal and reading the frames back.
 - Start-up: the wall time from starting `emoji -pick` to its first frame's last byte on the
   terminal, against the musl floor: a static C program that opens /dev/tty and writes the same
   bytes with one write call. Both are started and timed the same way, alternately, many times.
-Every case runs with a full state folder (XDG_STATE_HOME): 64 recent picks and a tone, which the
-picker reads before its first frame and draws in it.
+Every case runs with a full state folder (XDG_STATE_HOME): 64 recent emoji, each with the 10
+picks kept of it, at ages spread over the weights, a tone, and a tone chosen for 16 emoji; and 100
+favourites (XDG_CONFIG_HOME), which the picker reads before its first frame and draws in it.
 """
 import fcntl
 import os
@@ -116,18 +117,33 @@ def startup_ms(commands, runs):
 
 
 def state_folder(tool):
-    """A state folder with 64 recent picks (the first emoji -search lists) and a tone, in use from
-    the first call on."""
+    """A state folder with the most recent picks kept (the first 64 emoji -search lists, 10 picks
+    each, the toned ones in a tone), a tone and 16 emoji's own tones, and a configuration folder
+    with 100 favourites, in use from the first call on."""
     if "EMOJI_BENCH_STATE" in os.environ:
         return os.environ["EMOJI_BENCH_STATE"]
     folder = os.environ["EMOJI_BENCH_STATE"] = tempfile.mkdtemp()
-    os.mkdir(os.path.join(folder, "emoji"))
-    listed = subprocess.run([tool, "-search"], capture_output=True, text=True).stdout.splitlines()
+    for sub in ("emoji", "config/emoji"):
+        os.makedirs(os.path.join(folder, sub), mode=0o700)
+    listed = [line.split()[0] for line in
+              subprocess.run([tool, "-search"], capture_output=True, text=True).stdout.splitlines()]
+    toned = [line.split()[0] for line in
+             subprocess.run([tool, "-search", "skin", "tone", "dark"], capture_output=True,
+                            text=True).stdout.splitlines()][:64]
+    now, day = int(time.time()), 86400
+    # A line a form, its picks' times newest first, as the picker writes them.
     with open(os.path.join(folder, "emoji", "recent"), "w") as f:
-        f.writelines(line.split()[0] + "\n" for line in listed[:64])
+        for i, emoji in enumerate(listed[:32] + toned[:32]):
+            f.write(" ".join([emoji] + ["%d" % (now - (pick * 10 + i % 10) * day) for pick in range(10)]) + "\n")
     with open(os.path.join(folder, "emoji", "tone"), "w") as f:
         f.write("3\n")
+    with open(os.path.join(folder, "emoji", "tones"), "w") as f:
+        f.writelines(emoji + "\n" for emoji in toned[::4])
+    with open(os.path.join(folder, "config", "emoji", "favourites"), "w") as f:
+        f.write("# the benchmark's favourites\n")
+        f.writelines(emoji + "\n" for emoji in listed[100:200])
     os.environ["XDG_STATE_HOME"] = folder
+    os.environ["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
     return folder
 
 
@@ -142,7 +158,7 @@ def cases(tool, floor, quick, print_table):
     tool_ms, floor_ms = startup_ms([[tool, "-pick"], [floor]], 100 if quick else 2000)
     shutil.rmtree(folder)
     print()
-    print_table(("picker, %dx%d window" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "1 KiB paste instr",
+    print_table(("picker, %dx%d window, full recents, 100 favourites" % (COLUMNS, ROWS), "keys", "instr/key", "limit", "1 KiB paste instr",
                  "limit", "frame B", "first frame B", "start ms", "musl ms", "ratio", "limit"),
                 [("emoji -pick", "%d" % len(keys), "%.0f" % per_key, "500000", "%d" % paste, "5000000",
                   "%.0f" % frame_bytes, "%d" % first, "%.3f" % tool_ms, "%.3f" % floor_ms,

@@ -181,7 +181,7 @@ void addArguments(void *context, TonedSearch &search) {
   std::size_t count;
   // Every name shown is checked before anything is written.
   Arguments arguments{argc, argv};
-  searchIn(&languages, tone, true, addArguments, &arguments, found, count,
+  searchIn(&languages, tone, true, addArguments, &arguments, found, count, nullptr,
            classicOnly(codes) ? nullptr : &codes);
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
   static char tonedSequenceAt[maxTonedSize + 32], nameAt[maxResultNameSize + 32];

@@ -24,6 +24,8 @@ constexpr auto controls = [] {
   t.of[0x0e] = Key::down;
   t.of[0x09] = Key::mark;
   t.of[0x14] = Key::tone;
+  t.of[0x0f] = Key::chooseTone;
+  t.of[0x13] = Key::pin; // raw mode turns flow control (IXON) off, which would take it
   t.of[0x1a] = Key::suspend;
   return t;
 }();
@@ -77,6 +79,8 @@ Decoded decodeKey(std::string_view bytes, bool complete) {
         return {Key::wordLeft, 2};
       case 'f':
         return {Key::wordRight, 2};
+      case 't':
+        return {Key::toneBack, 2};
       }
       // Alt with any other key, a character of several bytes too, is the key's bytes ignored.
       const Decoded key = decodeKey({bytes.data() + 1, size - 1}, complete);

@@ -32,6 +32,9 @@ enum class Key : std::uint8_t {
   mark,          // Tab: mark or unmark, then down
   markUp,        // Shift-Tab: mark or unmark, then up
   tone,          // Ctrl-T: the next skin tone
+  toneBack,      // Alt-T: the one before
+  chooseTone,    // Ctrl-O: the selected emoji's tones, to choose one for it
+  pin,           // Ctrl-S: pin the selected emoji to the favourites, or unpin it
   suspend,       // Ctrl-Z
   mouse,         // an SGR mouse report, CSI < button ; column ; row M (press) or m (release)
   cursorAt,      // a cursor position report, CSI row ; column R
@@ -53,7 +56,7 @@ struct Decoded {
 // unless `complete` says that no more are coming (the caller has waited): then they count as they
 // stand, so a lone Esc is Key::cancel, and a cut-off sequence or character is Key::ignored, taking
 // all the bytes. Esc before a key that starts no sequence is Alt with that key (Esc before Esc is
-// Esc): the readline word keys, case aside, and otherwise ignored with the key's bytes.
+// Esc): the readline word keys and Alt-T, case aside, and otherwise ignored with the key's bytes.
 Decoded decodeKey(std::string_view bytes, bool complete);
 
 // The first three numbers of a control sequence's parameters (CSI < 0 ; 12 ; 5 M gives 0, 12, 5),

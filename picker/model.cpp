@@ -115,6 +115,46 @@ void toggleMark(Model &model) {
   }
 }
 
+// Opens the tone chooser on the selected row's emoji, where it takes a tone.
+void openChooser(Model &model) {
+  const std::uint16_t emoji = model.count > 0 ? model.rows[model.selected] : noEmoji;
+  if (emoji == noEmoji || !takesTone(emoji))
+    return;
+  model.list = {model.rows, model.tones, model.count, model.selected, model.top};
+  model.choiceRows[0] = toneHeader;
+  for (unsigned t = 0; t < toneCount; ++t) {
+    model.choiceRows[1 + t] = emoji;
+    model.choiceTones[1 + t] = uniformTones(t);
+  }
+  const unsigned shown = shownTones(model, emoji, rowTones(model, model.selected)) % 8;
+  model.choosing = true;
+  model.rows = model.choiceRows;
+  model.tones = model.choiceTones;
+  model.count = 1 + toneCount;
+  model.selected = 1 + shown;
+  model.top = 0;
+}
+
+void closeChooser(Model &model) {
+  model.choosing = false;
+  model.rows = model.list.rows;
+  model.tones = model.list.tones;
+  model.count = model.list.count;
+  model.selected = model.list.selected;
+  model.top = model.list.top;
+}
+
+// The keys the tone chooser takes, a bit each.
+constexpr std::uint64_t chooserKeys = [] {
+  std::uint64_t bits = 0;
+  for (const Key k :
+       {Key::up, Key::down, Key::pageUp, Key::pageDown, Key::mark, Key::markUp, Key::enter,
+        Key::cancel, Key::tone, Key::toneBack, Key::suspend, Key::chooseTone})
+    bits |= std::uint64_t{1} << static_cast<unsigned>(k);
+  return bits;
+}();
+static_assert(static_cast<unsigned>(Key::ignored) < 64, "a bit for each key");
+
 } // namespace
 
 void setQuery(Model &model, std::string_view query) {
@@ -127,13 +167,16 @@ void setQuery(Model &model, std::string_view query) {
   }
 }
 
-void found(Model &model, const std::uint16_t *rows, const std::uint8_t *tones, std::size_t count) {
+void found(Model &model, const std::uint16_t *rows, std::uint8_t *tones, std::size_t count) {
+  model.choosing = false;
   model.rows = rows;
   model.tones = tones;
   model.count = count;
   model.top = 0;
   select(model, 0, 1);
 }
+
+void selectRow(Model &model, std::size_t at) { select(model, static_cast<long>(at), 1); }
 
 bool isMarked(const Model &model, std::size_t at) { return markOf(model, at) < model.markCount; }
 
@@ -146,6 +189,21 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
   const std::size_t sizeBefore = size;
   const long selected = static_cast<long>(model.selected), top = static_cast<long>(model.top);
   const long shown = static_cast<long>(page);
+  if (model.choosing) {
+    if (!(chooserKeys >> static_cast<unsigned>(key) & 1))
+      return Step::stay;
+    const bool chose = key == Key::enter;
+    if (chose || key == Key::chooseTone || (key == Key::cancel && bytes == "\x1b")) {
+      const Form form = {model.rows[model.selected], model.tones[model.selected]};
+      closeChooser(model);
+      if (!chose)
+        return Step::stay;
+      model.chosen = form;
+      if (model.tones != nullptr && model.count > 0)
+        model.tones[model.selected] = form.tones;
+      return Step::toned;
+    }
+  }
   if (model.pasting && key != Key::text && key != Key::cancel) {
     // A paste edits the query: only a typed Enter picks.
     model.pasting = key != Key::pasteEnd;
@@ -244,8 +302,17 @@ Step apply(Model &model, Key key, std::string_view bytes, std::size_t page) {
     select(model, selected + (key == Key::mark ? 1 : -1), key == Key::mark ? 1 : -1);
     break;
   case Key::tone:
-    model.tone = (model.tone + 1) % toneCount;
+  case Key::toneBack:
+    model.tone = (model.tone + (key == Key::tone ? 1 : toneCount - 1)) % toneCount;
     break;
+  case Key::chooseTone:
+    openChooser(model);
+    break;
+  case Key::pin:
+    if (model.count == 0)
+      break;
+    model.chosen = {model.rows[model.selected], rowTones(model, model.selected)};
+    return Step::pin;
   default:
     break;
   }
@@ -261,7 +328,7 @@ Step click(Model &model, std::size_t row) {
     return Step::stay;
   }
   if (at == model.selected)
-    return Step::chosen;
+    return model.choosing ? apply(model, Key::enter, {}, 1) : Step::chosen;
   model.selected = at;
   return Step::stay;
 }
@@ -283,19 +350,26 @@ void keepInView(Model &model, std::size_t page) {
 namespace {
 
 // The first and the second tone the emoji is shown in.
-std::pair<unsigned, unsigned> tonesOf(const Model &model, std::uint8_t tones) {
-  return tones != 0 ? std::pair{tones % 8u, tones / 8u} : std::pair{model.tone, model.tone};
+std::pair<unsigned, unsigned> tonesOf(const Model &model, std::uint16_t emoji, std::uint8_t tones) {
+  if (tones == 0 && model.ownTones != nullptr)
+    tones = model.ownTones[emoji];
+  return tones != 0 ? std::pair{tones % 8u, tones / 8u % 8} : std::pair{model.tone, model.tone};
 }
 
 } // namespace
 
 std::size_t shownSequence(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
-  const auto [first, second] = tonesOf(model, tones);
+  const auto [first, second] = tonesOf(model, emoji, tones);
   return tonedSequence(emoji, first, second, out);
 }
 
+std::uint8_t shownTones(const Model &model, std::uint16_t emoji, std::uint8_t tones) {
+  const auto [first, second] = tonesOf(model, emoji, tones);
+  return first == 0 || !takesTone(emoji) ? untoned : static_cast<std::uint8_t>(first + 8 * second);
+}
+
 std::string_view shownName(const Model &model, std::uint16_t emoji, std::uint8_t tones, char *out) {
-  const auto [first, second] = tonesOf(model, tones);
+  const auto [first, second] = tonesOf(model, emoji, tones);
   return resultName(model.languages,
                     {emoji, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)},
                     out);

@@ -1,9 +1,15 @@
 #include "picker.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 
+#include "favourites.h"
 #include "keys.h"
 #include "model.h"
 #include "recent.h"
@@ -20,12 +26,23 @@ constexpr int escapeWait = 100;
 constinit Terminal terminal{};
 Model model;
 Recent recent;
-// The results of a query as the search gives them, then as rows: their emoji and tones.
+Favourites favourites;
+std::uint8_t ownTones[emojiCount];
+bool keepRecents = true;
+// The results of a query as the search gives them, and their ranks; then as rows: their emoji and
+// tones.
 Found forms[maxFound];
+std::uint32_t ranks[maxFound];
 std::uint16_t hits[maxFound];
 std::uint8_t hitTones[maxFound];
-// With an empty query: the recent picks' header and rows, then each group's header and emoji.
-std::uint16_t rows[1 + recentRoom + groupCount + emojiCount];
+// With an empty query: the favourites' header and rows, the recent picks', then each group's
+// header and emoji; and their tones.
+constexpr std::size_t listRoom = 2 + favouriteRoom + recentRoom + groupCount + emojiCount;
+std::uint16_t rows[listRoom];
+std::uint8_t listTones[listRoom];
+// Whether they are shown, and how many rows the favourites take.
+bool listing = false;
+std::size_t favouriteRows = 0;
 std::size_t resultCount = 0;
 char frame[frameRoom + 64]; // and the screen's set-up
 char input[4096];
@@ -37,41 +54,8 @@ std::size_t areaTop = 0, startColumn = 1;
 std::size_t relocating = 0, promptColumn = 1;
 // How long a resize waits for the terminal to say where the cursor is, in milliseconds.
 constexpr int reportWait = 500;
-// The last pick's emoji, until rememberPick records them.
-std::span<const std::uint16_t> kept;
-
-// Puts the recent picks first within each tier of the results (search.h: resultTier), most recent
-// first, each form of one in the order found. The forms that words naming tones bring first keep
-// their place.
-void recentFirst(const TonedSearch &search) {
-  if (recent.count == 0)
-    return;
-  static std::uint8_t recentRank[emojiCount]; // 1 for the most recent, 0 for none
-  static Found sorted[maxFound];              // off the stack, as the search is
-  for (std::size_t r = 0; r < recent.count; ++r)
-    recentRank[recent.emoji[r]] = static_cast<std::uint8_t>(r + 1);
-  const auto tier = [&](const Found &f) {
-    return f.first != 0 && f.emoji != search.pasted ? 0 : resultTier(search.search, f.emoji);
-  };
-  for (std::size_t start = 0, end; start < resultCount; start = end) {
-    const unsigned runTier = tier(forms[start]);
-    for (end = start + 1; end < resultCount && tier(forms[end]) == runTier;)
-      ++end;
-    if (runTier == 0)
-      continue;
-    // A stable sort by rank, the forms of no recent pick last: by counting.
-    std::size_t at[recentRoom + 2] = {};
-    for (std::size_t k = start; k < end; ++k)
-      ++at[(recentRank[forms[k].emoji] + recentRoom) % (recentRoom + 1) + 1];
-    if (at[recentRoom + 1] == end - start)
-      continue;
-    for (std::size_t r = 1; r <= recentRoom + 1; ++r)
-      at[r] += at[r - 1];
-    for (std::size_t k = start; k < end; ++k)
-      sorted[at[(recentRank[forms[k].emoji] + recentRoom) % (recentRoom + 1)]++] = forms[k];
-    std::copy(sorted, sorted + (end - start), forms + start);
-  }
-}
+// The last pick's emoji in their tones, until rememberPick records them.
+std::span<const Form> kept;
 
 // The query's words, as -search takes its arguments. Every word must match, so a word again
 // matches nothing new, and once it has come three times the words joined can name no key (none
@@ -101,14 +85,16 @@ void addQuery(void *, TonedSearch &search) {
 
 void search() {
   model.search = nullptr;
-  if (std::string_view(model.query, model.querySize).find_first_not_of(' ') !=
-      std::string_view::npos) {
+  const bool any = std::string_view(model.query, model.querySize).find_first_not_of(' ') !=
+                   std::string_view::npos;
+  listing = !any;
+  if (any) {
     // As -search lists them: each toned form its own row, in its tones; the others in the
     // picker's tone.
     const TonedSearch &search =
-        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount,
+        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount, ranks,
                  model.codes && !classicOnly(*model.codes) ? model.codes : nullptr);
-    recentFirst(search);
+    recentFirst(recent, forms, ranks, resultCount);
     for (std::size_t k = 0; k < resultCount; ++k) {
       hits[k] = forms[k].emoji;
       hitTones[k] = static_cast<std::uint8_t>(forms[k].first + 8 * forms[k].second);
@@ -118,12 +104,23 @@ void search() {
   }
   resultCount = emojiCount;
   std::size_t count = 0;
-  const std::size_t shown =
-      recent.count < listRows(terminal.rows) ? recent.count : listRows(terminal.rows);
-  if (shown > 0) {
-    rows[count++] = headerRow + groupCount;
-    for (std::size_t i = 0; i < shown; ++i)
-      rows[count++] = recent.emoji[i];
+  const auto add = [&](std::uint16_t row, std::uint8_t tones) {
+    rows[count] = row;
+    listTones[count++] = tones;
+  };
+  if (favourites.count > 0)
+    add(favouriteHeader, 0);
+  for (std::size_t i = 0; i < favourites.count; ++i)
+    add(favourites.form[i].emoji, favourites.form[i].tones);
+  favouriteRows = count;
+  // The recent picks that are no favourite, as many as a page shows.
+  for (std::size_t i = 0, shown = 0; i < recent.count && shown < listRows(terminal.rows); ++i) {
+    const std::uint16_t emoji = recent.form[i].emoji;
+    if (favourites.pinned.has(emoji))
+      continue;
+    if (shown++ == 0)
+      add(recentHeader, 0);
+    add(emoji, recent.form[i].tones);
   }
   // The catalogue is in group order: where each group ends is found by bisection.
   for (std::size_t g = 0, i = 0; g < groupCount; ++g) {
@@ -133,11 +130,12 @@ void search() {
       (emojiGroup(middle) <= g ? low : high) = middle + (emojiGroup(middle) <= g);
     }
     if (low > i)
-      rows[count++] = static_cast<std::uint16_t>(headerRow + g);
+      add(static_cast<std::uint16_t>(headerRow + g), 0);
+    std::memset(listTones + count, 0, low - i);
     for (; i < low; ++i)
       rows[count++] = static_cast<std::uint16_t>(i);
   }
-  found(model, rows, nullptr, count);
+  found(model, rows, listTones, count);
 }
 
 std::size_t page() { return listRows(terminal.rows); }
@@ -154,6 +152,21 @@ bool draw() {
   return writeTerminal(terminal,
                        {frame, before + drawFrame(model, resultCount, terminal.width, terminal.rows,
                                                   origin, frame + before, &promptColumn)});
+}
+
+// Pins or unpins the chosen emoji; the list of an empty query is made again, with the same row
+// selected where it is still there.
+void pin() {
+  const std::size_t count = model.count, selected = model.selected, top = model.top;
+  const std::size_t section = favouriteRows;
+  favourites = togglePin(model.chosen);
+  if (!listing)
+    return;
+  search();
+  // The rows after the favourites moved by as many as the list grew or shrank; the window stays.
+  const std::size_t moved = selected >= section ? selected + model.count - count : selected;
+  selectRow(model, moved);
+  model.top = top;
 }
 
 // A mouse report: a press of the first button on a row of the list selects or picks it, and the
@@ -195,10 +208,11 @@ void reported(Numbers at) {
 
 // Whether a key needs the results of the query as typed so far: none does within a paste.
 bool needsResults(Key key) {
-  constexpr Key editing[] = {Key::text,          Key::backspace,  Key::deleteForward, Key::clear,
-                             Key::deleteToSpace, Key::deleteWord, Key::deleteWordOn,  Key::left,
-                             Key::right,         Key::wordLeft,   Key::wordRight,     Key::home,
-                             Key::end,           Key::tone,       Key::pasteStart};
+  constexpr Key editing[] = {
+      Key::text,          Key::backspace,  Key::deleteForward, Key::clear,
+      Key::deleteToSpace, Key::deleteWord, Key::deleteWordOn,  Key::left,
+      Key::right,         Key::wordLeft,   Key::wordRight,     Key::home,
+      Key::end,           Key::tone,       Key::toneBack,      Key::pasteStart};
   return !model.pasting &&
          std::find(std::begin(editing), std::end(editing), key) == std::end(editing);
 }
@@ -236,6 +250,12 @@ Step loop() {
       if (step == Step::suspend) {
         suspend(terminal, true);
         areaTop = relocating = 0;
+      }
+      if (step == Step::pin)
+        pin();
+      if (step == Step::toned) {
+        saveTone(model.chosen);
+        ownTones[model.chosen.emoji] = model.chosen.tones;
       }
       edited = edited || step == Step::edited;
       dirty = true;
@@ -302,6 +322,31 @@ Step loop() {
   }
 }
 
+// Seconds since 1970, from the kernel directly: the C library's clock (musl's look-up of the vDSO)
+// is some 1 KB of code for two calls a run. A 32-bit system asks in 64 bits first, then, on a
+// kernel before 5.1, in 32.
+std::int64_t now() {
+#ifdef SYS_clock_gettime64
+  struct {
+    std::int64_t seconds, nanoseconds;
+  } wide{};
+  if (syscall(SYS_clock_gettime64, CLOCK_REALTIME, &wide) == 0)
+    return wide.seconds;
+#ifdef SYS_clock_gettime32
+  constexpr long narrowCall = SYS_clock_gettime32;
+#else
+  constexpr long narrowCall = SYS_clock_gettime;
+#endif
+  struct {
+    std::int32_t seconds, nanoseconds;
+  } narrow{};
+  return syscall(narrowCall, CLOCK_REALTIME, &narrow) == 0 ? narrow.seconds : 0;
+#else
+  timespec time{};
+  return syscall(SYS_clock_gettime, CLOCK_REALTIME, &time) == 0 ? time.tv_sec : 0;
+#endif
+}
+
 } // namespace
 
 int pick(const PickOptions &options, std::string_view &picked, Output &err) {
@@ -310,7 +355,12 @@ int pick(const PickOptions &options, std::string_view &picked, Output &err) {
     flush(err);
     return 2;
   }
-  recent = readRecent();
+  const char *recents = std::getenv("EMOJI_RECENTS");
+  keepRecents = recents == nullptr || std::strcmp(recents, "off") != 0;
+  recent = readRecent(now(), keepRecents, &ownTones);
+  favourites = readFavourites();
+  model.ownTones = ownTones;
+  model.pinned = &favourites.pinned;
   model.languages = options.languages;
   model.codes = options.codes;
   model.tone = options.tone >= 0 ? static_cast<unsigned>(options.tone) : recent.tone;
@@ -330,12 +380,17 @@ int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   // The terminal is back to what it was before the caller writes or types the pick.
   if (!closeTerminal(terminal, {}) || !chosen)
     return 1;
-  kept = {chosenRows, count};
+  static Form pickedForms[markRoom];
+  for (std::size_t i = 0; i < count; ++i)
+    pickedForms[i] = {chosenRows[i],
+                      shownTones(model, chosenRows[i],
+                                 marked ? model.markTones[i] : rowTones(model, model.selected))};
+  kept = {pickedForms, count};
   picked = {line, size};
   return 0;
 }
 
 void rememberPick() {
-  saveRecent(kept.data(), kept.size(), model.tone);
+  saveRecent(kept.data(), kept.size(), model.tone, now(), keepRecents);
   kept = {};
 }

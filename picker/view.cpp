@@ -131,7 +131,10 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
     put(w, "\x1b[2K\x1b[1m"sv);
     cut(w, " "sv);
     const std::size_t group = row - headerRow;
-    cut(w, group < groupCount ? groupName(group) : "Recently picked"sv);
+    cut(w, group < groupCount       ? groupName(group)
+           : row == recentHeader    ? "Recently picked"sv
+           : row == favouriteHeader ? "Favourites"sv
+                                    : "Skin tone: Enter keeps it for this emoji, Esc goes back"sv);
     put(w, "\x1b[m"sv);
     return;
   }
@@ -185,7 +188,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   const std::uint16_t emoji = model.rows[model.selected];
   const std::uint8_t tones = rowTones(model, model.selected);
   char sequence[maxTonedSize];
-  cut(w, "  "sv);
+  cut(w, model.pinned != nullptr && model.pinned->has(emoji) ? "  pinned  "sv : "  "sv);
   cut(w, groupName(emojiGroup(emoji)));
   cut(w, " › "sv);
   cut(w, shownName(model, emoji, tones, nameRoom));

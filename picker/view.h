@@ -22,17 +22,18 @@ std::size_t listRows(std::size_t rows);
 //
 // The first row is the prompt "> " and the query, as much of it around the cursor as leaves the
 // last column free, counted in columns (text.h). The second is the status line: the count against
-// all emoji ("12/1923"), the marks and the tone where there are any, the tone key, and the
-// selected emoji's group, name, keys and code points ("Smileys & Emotion › grinning face
-// :grinning:  U+1F600"). Then the list from the model's top on, one row each: a header's group
-// name in bold, or an emoji's mark ("*"), the emoji (in the row's tones) from column 2, and from
-// column 7, or after the emoji where it takes more than four columns (text.h), its keys and name
-// (in the user's language where it has one, else in the row's tones), placed there by the cursor
-// so that the terminal's idea of the emoji's width matters less, cut by width, with the parts that
-// the model's search matched (search.h: matchedParts) in bold and underlined; the selected row in
-// reverse video across the whole row. With no result, a row that says so. Every other row is
-// cleared. No row reaches past the width. Writes at most frameRoom bytes to `frame`, leaving blank
-// the rows that would not fit, and gives how many; and in `cursorColumn`, where given, the column
-// the cursor ends in.
+// all emoji ("12/1923"), the marks and the tone where there are any, the tone key, "pinned" where
+// the selected emoji is a favourite, and its group, name, keys and code points ("Smileys & Emotion
+// › grinning face :grinning:  U+1F600"). Then the list from the model's top on, one row each: a
+// header's name in bold (a group's, "Favourites", "Recently picked", or the tone chooser's "Skin
+// tone: Enter keeps it for this emoji, Esc goes back"), or an emoji's mark ("*"), the emoji (in the
+// row's tones) from column 2, and from column 7, or after the emoji where it takes more than four
+// columns (text.h), its keys and name (in the user's language where it has one, else in the row's
+// tones), placed there by the cursor so that the terminal's idea of the emoji's width matters less,
+// cut by width, with the parts that the model's search matched (search.h: matchedParts) in bold and
+// underlined; the selected row in reverse video across the whole row. With no result, a row that
+// says so. Every other row is cleared. No row reaches past the width. Writes at most frameRoom
+// bytes to `frame`, leaving blank the rows that would not fit, and gives how many; and in
+// `cursorColumn`, where given, the column the cursor ends in.
 std::size_t drawFrame(const Model &model, std::size_t results, std::size_t width, std::size_t rows,
                       std::string_view origin, char *frame, std::size_t *cursorColumn = nullptr);

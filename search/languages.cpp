@@ -20,7 +20,8 @@ alignas(TonedSearch) unsigned char searchRoom[sizeof(TonedSearch)];
 
 const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool checkNames,
                             void (*add)(void *context, TonedSearch &search), void *context,
-                            Found *out, std::size_t &count, const Codes *codes) {
+                            Found *out, std::size_t &count, std::uint32_t *ranks,
+                            const Codes *codes) {
   const bool more = languages != nullptr && languages->count > 0;
   static char name[maxResultNameSize];
   TonedSearch *search;
@@ -32,7 +33,7 @@ const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool chec
         s->moreWords = languageWords, s->moreContext = languages;
     search->search.codes = search->untoned.codes = codes;
     add(context, *search);
-    count = results(*search, out);
+    count = results(*search, out, ranks);
     for (std::size_t k = 0; checkNames && more && k < count; ++k)
       resultName(languages, out[k], name);
   } while (more && lang::failedInUse(*languages));

@@ -16,10 +16,11 @@
 // (resultName), is as if absent from then on: the search runs again without it, so that nothing
 // it gave shows. With `codes` (codemap/codes.h; null: classic's alone), the keys and words of
 // their names count as Search::codes says. Gives the search, which stays as it is until the next
-// call.
+// call. Where `ranks` is given, the results' ranks go there too (search.h: results).
 const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool checkNames,
                             void (*add)(void *context, TonedSearch &search), void *context,
-                            Found *out, std::size_t &count, const Codes *codes = nullptr);
+                            Found *out, std::size_t &count, std::uint32_t *ranks = nullptr,
+                            const Codes *codes = nullptr);
 
 // The most bytes resultName writes: a language's name and its two tones' names, 255 bytes each,
 // with ": " and ", " between.

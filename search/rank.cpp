@@ -109,16 +109,14 @@ void addCosts(Search &search, const WordMatch &match) {
   ++search.words;
 }
 
-unsigned resultTier(const Search &search, std::uint16_t emoji) {
-  return tierAt(search, emoji, keyedEmoji(search)) + 1;
-}
-
-std::size_t results(const Search &search, std::uint16_t *out) {
+std::size_t results(const Search &search, std::uint16_t *out, std::uint32_t *ranks) {
   const std::uint16_t keyed = keyedEmoji(search);
   std::size_t count = 0;
   if (!search.any) {
     for (std::size_t e = 0; e < emojiCount; ++e)
       out[count++] = static_cast<std::uint16_t>(e);
+    if (ranks != nullptr)
+      std::fill(ranks, ranks + count, 0);
     return count;
   }
   // Each result's place as one number: its tier, then its cost (how far it is from having the
@@ -136,7 +134,10 @@ std::size_t results(const Search &search, std::uint16_t *out) {
     order[count++] = std::uint64_t{tier} << 48 | std::uint64_t{cost} << 16 | e;
   });
   std::sort(order, order + count);
-  for (std::size_t k = 0; k < count; ++k)
+  for (std::size_t k = 0; k < count; ++k) {
     out[k] = static_cast<std::uint16_t>(order[k] & 0xFFFF);
+    if (ranks != nullptr)
+      ranks[k] = static_cast<std::uint32_t>(order[k] >> 16);
+  }
   return count;
 }

@@ -108,10 +108,9 @@ struct Search {
 void addArgument(Search &search, std::string_view argument);
 
 // Writes the results' positions, in the search's order, to `out`, which has room for emojiCount of
-// them, and gives their count.
-std::size_t results(const Search &search, std::uint16_t *out);
-// The tier (1 to 4, as above) of a result of the search, for those who reorder within one.
-unsigned resultTier(const Search &search, std::uint16_t emoji);
+// them, and gives their count; and where `ranks` is given, each one's rank there: its tier and cost
+// as one number, the same for results that the search orders by their position alone.
+std::size_t results(const Search &search, std::uint16_t *out, std::uint32_t *ranks = nullptr);
 
 // What the words matched in a text shown for a result (a key, a name, in any language), to show
 // why the result is there: the part of each word of `text` (cut as arguments are) that a word of
@@ -156,5 +155,7 @@ struct TonedSearch {
   unsigned tone = 0;
 };
 void addArgument(TonedSearch &search, std::string_view argument);
-// Writes the results to `out`, which has room for maxFound of them, and gives their count.
-std::size_t results(const TonedSearch &search, Found *out);
+// Writes the results to `out`, which has room for maxFound of them, and gives their count; and
+// their ranks, where `ranks` is given, as the search's above (0 for the toned forms that the words
+// name).
+std::size_t results(const TonedSearch &search, Found *out, std::uint32_t *ranks = nullptr);

@@ -1,5 +1,7 @@
 #include "search.h"
 
+#include <algorithm>
+
 #include "text/words.h"
 
 namespace {
@@ -79,8 +81,9 @@ void addArgument(TonedSearch &search, std::string_view argument) {
   addArgument(search.search, argument);
 }
 
-std::size_t results(const TonedSearch &search, Found *out) {
+std::size_t results(const TonedSearch &search, Found *out, std::uint32_t *ranks) {
   static std::uint16_t order[emojiCount];
+  static std::uint32_t orderRanks[emojiCount];
   std::size_t count = 0;
   // The toned forms that the words name (at most five for each emoji that takes a tone, so they
   // and the emoji fit), and the emoji already shown in the search's tone.
@@ -99,10 +102,14 @@ std::size_t results(const TonedSearch &search, Found *out) {
         shown.add(emoji);
     }
   }
-  const std::size_t n = results(search.search, order);
+  if (ranks != nullptr)
+    std::fill(ranks, ranks + count, 0);
+  const std::size_t n = results(search.search, order, ranks != nullptr ? orderRanks : nullptr);
   const auto tone = static_cast<std::uint8_t>(search.tone);
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint16_t emoji = order[k];
+    if (ranks != nullptr)
+      ranks[count] = orderRanks[k];
     Found &f = out[count];
     f = {emoji, 0, 0};
     if (emoji == search.pasted)

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "picker/favourites.h"
 #include "picker/keys.h"
 #include "picker/model.h"
 #include "picker/recent.h"
@@ -69,6 +72,10 @@ TEST(PickerKeys, Decoding) {
       {"\x1bx", false, Key::ignored, 2},
       {"\x1b\r", false, Key::ignored, 2},
       {"\x1b\x01", false, Key::ignored, 2},
+      {"\x1bt", false, Key::toneBack, 2},
+      {"\x1bT", false, Key::toneBack, 2},
+      {"\x0f", false, Key::chooseTone, 1},
+      {"\x13", false, Key::pin, 1},
       {"\x1b\xc3\xa9x", false, Key::ignored, 3}, // Alt-é
       {"\x1b\xc3", false, Key::more, 0},
       {"\x1b(", false, Key::ignored, 2},
@@ -334,6 +341,93 @@ TEST(PickerModel, ClicksAndTone) {
   EXPECT_EQ(tones, (std::vector<unsigned>{1, 2, 3, 4, 5, 0, 1}));
 }
 
+TEST(PickerModel, ToneBackAndPin) {
+  Model model = withQuery("party", emoji({"🎉", "👍"}));
+  std::vector<unsigned> tones;
+  for (int i = 0; i < 3; ++i) {
+    apply(model, Key::toneBack, "\x1bt", 3);
+    tones.push_back(model.tone);
+  }
+  EXPECT_EQ(tones, (std::vector<unsigned>{5, 4, 3}));
+  apply(model, Key::down, "", 3);
+  EXPECT_EQ(apply(model, Key::pin, "\x13", 3), Step::pin);
+  EXPECT_EQ(model.chosen.emoji, findSequence("👍"));
+  EXPECT_EQ(model.chosen.tones, 0); // in its own tone, as the row is
+  Model none = withQuery("xyzzy");
+  EXPECT_EQ(apply(none, Key::pin, "\x13", 3), Step::stay);
+}
+
+// The forms the rows of a model show.
+std::vector<std::string> shownRows(const Model &model) {
+  std::vector<std::string> shown;
+  for (std::size_t k = 0; k < model.count; ++k) {
+    char out[maxTonedSize];
+    shown.push_back(
+        isHeader(model.rows[k])
+            ? "#"
+            : std::string(out, shownSequence(model, model.rows[k], rowTones(model, k), out)));
+  }
+  return shown;
+}
+
+TEST(PickerModel, TheToneChooser) {
+  const auto rows = emoji({"🎉", "👍", "🤝"});
+  std::vector<std::uint8_t> tones = {0, 0, 1 + 8 * 5};
+  static std::uint8_t own[emojiCount] = {};
+  Model model = withQuery("x", rows);
+  found(model, rows.data(), tones.data(), rows.size());
+  model.ownTones = own;
+  model.tone = 2;
+  // An emoji that takes no tone has none to choose.
+  EXPECT_EQ(apply(model, Key::chooseTone, "\x0f", 3), Step::stay);
+  EXPECT_FALSE(model.choosing);
+  // The emoji without a tone and in the five, the one it is shown in selected.
+  apply(model, Key::down, "", 3);
+  apply(model, Key::chooseTone, "\x0f", 3);
+  ASSERT_TRUE(model.choosing);
+  EXPECT_EQ(shownRows(model), (std::vector<std::string>{"#", "👍", "👍🏻", "👍🏼",
+                                                        "👍🏽", "👍🏾", "👍🏿"}));
+  EXPECT_EQ(model.selected, 3u);
+  // The query is not for editing there.
+  EXPECT_EQ(apply(model, Key::text, "y", 3), Step::stay);
+  EXPECT_EQ(apply(model, Key::clear, "\x15", 3), Step::stay);
+  EXPECT_EQ(query(model), "x|");
+  apply(model, Key::down, "", 3);
+  apply(model, Key::down, "", 3);
+  EXPECT_EQ(apply(model, Key::enter, "\r", 3), Step::toned);
+  EXPECT_EQ(model.chosen.emoji, rows[1]);
+  EXPECT_EQ(model.chosen.tones, 4 * 9);
+  EXPECT_FALSE(model.choosing);
+  EXPECT_EQ(model.count, 3u);
+  EXPECT_EQ(model.selected, 1u);
+  // Remembered for the emoji, as the picker does: its rows in the tone, whatever the picker's.
+  own[rows[1]] = model.chosen.tones;
+  apply(model, Key::tone, "\x14", 3);
+  char out[maxTonedSize];
+  EXPECT_EQ(std::string(out, shownSequence(model, rows[1], 0, out)), "👍🏾");
+  EXPECT_EQ(shownRows(model), (std::vector<std::string>{"🎉", "👍🏾", "🫱🏻‍🫲🏿"}));
+  // A pair's chooser, closed with Esc or Ctrl-O: the list as it was.
+  apply(model, Key::down, "", 3);
+  for (const char *close : {"\x1b", "\x0f"}) {
+    apply(model, Key::chooseTone, "\x0f", 3);
+    EXPECT_EQ(model.selected, 2u); // its first person's tone
+    apply(model, Key::down, "", 3);
+    EXPECT_EQ(apply(model, close[0] == '\x1b' ? Key::cancel : Key::chooseTone, close, 3),
+              Step::stay);
+    EXPECT_FALSE(model.choosing);
+    EXPECT_EQ(model.selected, 2u);
+    EXPECT_EQ(tones[2], 1 + 8 * 5);
+  }
+  // A click chooses on the selected row; Ctrl-C leaves the picker.
+  apply(model, Key::chooseTone, "\x0f", 3);
+  EXPECT_EQ(click(model, 1), Step::stay);
+  EXPECT_EQ(click(model, 1), Step::toned);
+  EXPECT_EQ(model.chosen.tones, untoned);
+  EXPECT_EQ(tones[2], untoned);
+  apply(model, Key::chooseTone, "\x0f", 3);
+  EXPECT_EQ(apply(model, Key::cancel, "\x03", 3), Step::cancelled);
+}
+
 TEST(PickerModel, APasteEditsTheQueryOnly) {
   Model model = withQuery("", emoji({"🎉"}));
   std::vector<Step> steps;
@@ -360,7 +454,7 @@ TEST(PickerModel, APasteEditsTheQueryOnly) {
 
 TEST(PickerModel, RowsAndMarksInTheirOwnTones) {
   const auto rows = emoji({"👍", "👍", "👍"});
-  const std::vector<std::uint8_t> tones = {1 + 8 * 1, 5 + 8 * 5, 0};
+  std::vector<std::uint8_t> tones = {1 + 8 * 1, 5 + 8 * 5, 0};
   Model model = withQuery("", rows);
   found(model, rows.data(), tones.data(), rows.size());
   model.tone = 3;
@@ -568,25 +662,44 @@ TEST(PickerView, Frames) {
   }
 }
 
+TEST(PickerView, FavouritesRecentsAndTheChooser) {
+  const auto rows = emoji({"#:", "🎉", "#9", "👍"});
+  Model model = withQuery("", rows);
+  EmojiSet pinned{};
+  pinned.add(rows[1]);
+  model.pinned = &pinned;
+  EXPECT_EQ(drawn(model, 80, 6), "> \n17/1923  ^T tone  pinned  Activities › party popper :tada:  "
+                                 "U+1F389\n# Favourites]\n[ 🎉|:tada: party popper]\n"
+                                 "# Recently picked]\n 👍|:+1: :thumbsup: thumbs up@3");
+  apply(model, Key::down, "", 4);
+  apply(model, Key::chooseTone, "\x0f", 4);
+  keepInView(model, 4);
+  EXPECT_EQ(drawn(model, 80, 4),
+            "> \n17/1923  ^T tone  People & Body › thumbs up :+1: :thumbsup:  "
+            "U+1F44D\n# Skin tone: Enter keeps it for this emoji, Esc goes back]\n"
+            "[ 👍|:+1: :thumbsup: thumbs up]@3");
+}
+
 TEST(PickerView, RowsShowWhatMatchedInTheirTonesWithRoomForWideEmoji) {
   Search search;
   for (const char *word : {"thumbs", "fam", "dark"})
     addArgument(search, word);
   const auto rows = emoji({"👍", "👨‍👩‍👧‍👦", "🤝", "🎉"});
-  const std::vector<std::uint8_t> tones = {5 + 8 * 5, 0, 1 + 8 * 5, 0};
+  std::vector<std::uint8_t> tones = {5 + 8 * 5, 0, 1 + 8 * 5, 0};
   Model model = withQuery("thumbs fam dark", rows);
   found(model, rows.data(), tones.data(), rows.size());
   model.search = &search;
   model.tone = 2;
-  EXPECT_EQ(drawn(model, 120, 6),
-            "> thumbs fam dark\n"
-            "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
-            ":thumbsup:  U+1F44D U+1F3FF\n"
-            "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
-            " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "
-            "boy\n"
-            " 🫱🏻‍🫲🏿|11|:handshake: handshake: light skin tone, {dark} skin tone\n"
-            " 🎉|:tada: party popper@18");
+  EXPECT_EQ(
+      drawn(model, 120, 6),
+      "> thumbs fam dark\n"
+      "17/1923  tone medium-light  ^T tone  People & Body › thumbs up: dark skin tone :+1: "
+      ":thumbsup:  U+1F44D U+1F3FF\n"
+      "[ 👍🏿|:+1: :{thumbs}up: {thumbs} up: {dark} skin tone]\n"
+      " 👨‍👩‍👧‍👦|11|:{fam}ily_man_woman_girl_boy: {fam}ily: man, woman, girl, "
+      "boy\n"
+      " 🫱🏻‍🫲🏿|11|:handshake: handshake: light skin tone, {dark} skin tone\n"
+      " 🎉|:tada: party popper@18");
 }
 
 TEST(PickerView, AWindowTooBigForTheFrameShowsWholeRowsOnly) {
@@ -634,15 +747,16 @@ TEST(PickerView, EveryRowFitsItsRoomAndItsWidth) {
   }
 }
 
-// The state folder, for one test: XDG_STATE_HOME in a temporary folder.
+// The user's folders, for one test: XDG_STATE_HOME and XDG_CONFIG_HOME in a temporary folder.
 struct StateFolder {
   std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("picker-test-" + std::to_string(getpid()));
-  std::filesystem::path folder = root / "emoji";
+  std::filesystem::path folder = root / "emoji", config = root / "config" / "emoji";
   StateFolder() {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     setenv("XDG_STATE_HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   }
   ~StateFolder() {
     std::filesystem::permissions(root, std::filesystem::perms::owner_all);
@@ -650,99 +764,218 @@ struct StateFolder {
       std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(root);
     unsetenv("XDG_STATE_HOME");
+    unsetenv("XDG_CONFIG_HOME");
   }
-  void write(const std::string &name, const std::string &text) const {
+  void write(const std::string &name, const std::string &text,
+             const std::filesystem::path &in = {}) const {
+    const auto at = in.empty() ? folder : in;
     // The user's alone, as the picker makes it, whatever the umask.
-    if (std::filesystem::create_directories(folder))
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    std::ofstream(folder / name, std::ios::binary) << text;
+    if (std::filesystem::create_directories(at))
+      std::filesystem::permissions(at, std::filesystem::perms::owner_all);
+    std::ofstream(at / name, std::ios::binary) << text;
   }
-  std::string read(const std::string &name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+  std::string read(const std::string &name, const std::filesystem::path &in = {}) const {
+    std::ifstream file((in.empty() ? folder : in) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
   }
 };
 
-std::vector<std::uint16_t> recentEmoji() {
-  const Recent recent = readRecent();
-  return {recent.emoji, recent.emoji + recent.count};
+constexpr std::int64_t day = 24 * 60 * 60, now = 1'750'000'000;
+
+Form form(std::string_view text) { return formOf(text, false); }
+
+// The recent emoji as of `now`, each in the form of its latest pick ("" for one of the earlier
+// form, in whatever tone the picker shows), with its picks kept.
+std::vector<std::string> recentForms(std::int64_t at = now) {
+  const Recent recent = readRecent(at, true);
+  std::vector<std::string> forms;
+  for (std::size_t k = 0; k < recent.count; ++k) {
+    char out[maxTonedSize];
+    const Form f = recent.form[k];
+    const unsigned tones = f.tones == 0 ? 0 : f.tones;
+    forms.push_back(std::string(out, tonedSequence(f.emoji, tones % 8, tones / 8 % 8, out)) +
+                    (f.tones == 0 ? "?" : "") + std::to_string(recent.picks[k]));
+  }
+  return forms;
 }
 
-TEST(PickerRecent, PicksComeFirstEachOnce) {
+// A line of the recent file: a form and the times of its picks.
+template <class... Times> std::string line(std::string_view form, Times... times) {
+  std::string text(form);
+  for (const std::int64_t time : {std::int64_t{times}...}) {
+    text += ' ';
+    text += std::to_string(time);
+  }
+  text += '\n';
+  return text;
+}
+
+TEST(PickerRecent, PickWeightByAge) {
+  const struct {
+    std::int64_t age;
+    unsigned weight;
+  } cases[] = {{0, 100},           {4 * day, 100},  {4 * day + 1, 70},  {14 * day, 70},
+               {14 * day + 1, 50}, {31 * day, 50},  {31 * day + 1, 30}, {90 * day, 30},
+               {90 * day + 1, 10}, {3650 * day, 10}};
+  for (const auto &c : cases)
+    EXPECT_EQ(pickWeight(c.age), c.weight) << c.age;
+}
+
+TEST(PickerRecent, FrecencyAfterAScriptedSeriesOfPicks) {
   const StateFolder state;
-  EXPECT_EQ(readRecent().count, 0u); // no folder yet
-  const auto first = emoji({"🎉", "👍"}), second = emoji({"❤️", "🎉"});
-  saveRecent(first.data(), first.size(), 0);
-  saveRecent(second.data(), second.size(), 3);
-  EXPECT_EQ(state.read("recent"), "❤️\n🎉\n👍\n");
-  EXPECT_EQ(state.read("tone"), "3\n");
-  EXPECT_EQ(recentEmoji(), emoji({"❤️", "🎉", "👍"}));
-  EXPECT_EQ(readRecent().tone, 3u);
-  // No file of this process's is left beside them and the lock.
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(state.folder))
-    names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"lock", "recent", "tone"}));
-  // At most 64 lines.
-  for (std::uint16_t i = 0; i < 70; ++i)
-    saveRecent(&i, 1, 0);
-  const auto kept = recentEmoji();
-  ASSERT_EQ(kept.size(), recentRoom);
-  EXPECT_EQ(kept.front(), 69u);
-  EXPECT_EQ(kept.back(), 6u);
+  // 🎉 three times a month ago (3 x 50 = 150), 👍🏿 twice 10 days ago (140), 🚀 today
+  // (100), ❤️ once two months ago and once today (130), 🐱 a year ago (10) and 🐶 too, but
+  // later.
+  state.write("recent", line("🚀", now - 60) + line("❤️", now - 120, now - 60 * day) +
+                            line("👍🏿", now - 10 * day, now - 10 * day - 5) +
+                            line("🎉", now - 20 * day, now - 21 * day, now - 22 * day) +
+                            line("🐶", now - 300 * day) + line("🐱", now - 365 * day));
+  EXPECT_EQ(recentForms(),
+            (std::vector<std::string>{"🎉3", "👍🏿2", "❤️2", "🚀1", "🐶1", "🐱1"}));
+  // Twelve days later every weight has moved: 🎉 150 -> 90, 👍🏿 140 -> 100, ❤️ 130 ->
+  // 100, and picked later, 🚀 100 -> 70.
+  EXPECT_EQ(recentForms(now + 12 * day),
+            (std::vector<std::string>{"❤️2", "👍🏿2", "🎉3", "🚀1", "🐶1", "🐱1"}));
+  // Two picks of 🐱 now, in its exact forms, the latest first: 100 + 100 + 10.
+  const Form cats[] = {form("🐱"), form("🐱")};
+  saveRecent(cats, 2, 0, now, true);
+  EXPECT_EQ(recentForms().front(), "🐱3");
+  EXPECT_TRUE(
+      state.read("recent").starts_with(line("🐱", now, now, now - 365 * day) + line("🚀", now - 60)));
+  // A toned pick comes back in its tone, whatever tone the picker is in then.
+  const Form thumbs = form("👍🏻");
+  saveRecent(&thumbs, 1, 3, now, true);
+  EXPECT_EQ(recentForms()[0], "👍🏻3");
+  EXPECT_EQ(readRecent(now, true).tone, 3u);
+}
+
+TEST(PickerRecent, BoundedInEmojiAndPicks) {
+  const StateFolder state;
+  // Eleven picks of one emoji keep its latest ten.
+  for (int i = 0; i < 11; ++i) {
+    const Form party = form("🎉");
+    saveRecent(&party, 1, 0, now + i, true);
+  }
+  const std::string text = state.read("recent");
+  EXPECT_EQ(text, line("🎉", now + 10, now + 9, now + 8, now + 7, now + 6, now + 5, now + 4, now + 3,
+                       now + 2, now + 1));
+  // Seventy emoji, each picked twice lately: the 64 of the highest score stay, and an emoji picked
+  // now, whose score is lower, takes the room of the lowest of them.
+  std::string lines;
+  for (std::uint16_t e = 0; e < 70; ++e) {
+    char out[maxTonedSize];
+    const std::string sequence(out, tonedSequence(e, 0, out));
+    lines += line(sequence, now - e * 60, now - e * 60);
+  }
+  state.write("recent", lines);
+  const Form late = {200, untoned};
+  saveRecent(&late, 1, 0, now, true);
+  const Recent recent = readRecent(now, true);
+  ASSERT_EQ(recent.count, recentRoom);
+  EXPECT_EQ(recent.form[0].emoji, 0u);
+  EXPECT_EQ(recent.form[recentRoom - 2].emoji, 62u);
+  EXPECT_EQ(recent.form[recentRoom - 1].emoji, 200u);
+  EXPECT_EQ(readRecent(now, true).count, recentRoom);
+}
+
+TEST(PickerRecent, TodaysFormIsStillRead) {
+  const StateFolder state;
+  // One emoji a line without a tone, newest first: each a pick of no tone of its own, as of the
+  // file's last change; saved again in the new form, in the picker's tone.
+  state.write("recent", "🎉\n👍\n❤️\n");
+  struct stat about;
+  ASSERT_EQ(stat((state.folder / "recent").c_str(), &about), 0);
+  const std::int64_t at = about.st_mtime;
+  EXPECT_EQ(recentForms(at), (std::vector<std::string>{"🎉?1", "👍?1", "❤️?1"}));
+  const Form rocket = form("🚀");
+  saveRecent(&rocket, 1, 2, at, true);
+  EXPECT_EQ(state.read("recent"),
+            line("🚀", at) + line("🎉", at) + line("👍🏼", at - 1) + line("❤️", at - 2));
+}
+
+TEST(PickerRecent, TimesOfEveryLengthReadExactly) {
+  // Eight digits are read at once, the rest one at a time: each length comes back as it was.
+  const StateFolder state;
+  state.write("recent", line("🎉", 4294967295, 123456789, 12345678, 1234567, 1, 0));
+  const Form rocket = form("🚀");
+  saveRecent(&rocket, 1, 0, now, true);
+  EXPECT_EQ(state.read("recent"),
+            line("🎉", 4294967295, 123456789, 12345678, 1234567, 1, 0) + line("🚀", now));
 }
 
 TEST(PickerRecent, DamagedFilesCountAsNone) {
   const StateFolder state;
   const struct {
     std::string recent, tone;
-    std::vector<std::uint16_t> emoji;
+    std::vector<std::string> forms;
     unsigned readTone;
   } cases[] = {
-      {"🎉\nnot an emoji\n\xff\xfe\n\n🎉\n👍", "5", emoji({"🎉", "👍"}), 5},
-      {std::string(200, 'x') + "\n🎉\n", "6\n", emoji({"🎉"}), 0},
+      {line("🎉", now) + "not an emoji\n\xff\xfe\n\n" + line("👍", now - 1) + "🐱 \n" +
+           line("👍\xef\xb8\x8f", now - 2) + line("👍🏿\xef\xb8\x8f", now - 3) + "🐱 12 x\n" +
+           "🐱 12  13\n" + "🐱 -5\n" + line("🏿", now - 4) + "12 🐱\n",
+       "5",
+       {"🎉1", "👍1"},
+       5},
+      // Times past 32 bits, a time without a form, a time of the future.
+      {"🎉 1234567890123456789\n🐱 4294967296\n" + line("👍", now + 100 * day) + "1750000000\n",
+       "6\n",
+       {"👍1"},
+       0},
+      {std::string(200, 'x') + "\n🎉\n", "6\n", {"🎉?1"}, 0},
       {std::string(64 * 1024 + 1, '\n') + "🎉\n", "12", {}, 0},
       {std::string("\0🎉\n", 6) + "👍\r\n", "-1", {}, 0},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.recent.substr(0, 20));
+    SCOPED_TRACE(c.recent.substr(0, 40));
     state.write("recent", c.recent);
     state.write("tone", c.tone);
-    EXPECT_EQ(recentEmoji(), c.emoji);
-    EXPECT_EQ(readRecent().tone, c.readTone);
+    EXPECT_EQ(recentForms(), c.forms);
+    EXPECT_EQ(readRecent(now, true).tone, c.readTone);
   }
   // A folder where the file should be, and a folder that cannot be written.
   std::filesystem::remove(state.folder / "recent");
   std::filesystem::create_directories(state.folder / "recent");
-  EXPECT_EQ(readRecent().count, 0u);
+  EXPECT_EQ(readRecent(now, true).count, 0u);
   std::filesystem::remove(state.folder / "recent");
   state.write("recent", "👍\n");
   std::filesystem::permissions(state.folder, std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::owner_exec);
-  const auto party = emoji({"🎉"});
-  saveRecent(party.data(), 1, 2);
+  const Form party = form("🎉");
+  saveRecent(&party, 1, 2, now, true);
   if (geteuid() != 0) { // root writes anyway
     EXPECT_EQ(state.read("recent"), "👍\n");
   }
 }
 
+TEST(PickerRecent, OffNeitherShownNorWritten) {
+  const StateFolder state;
+  state.write("recent", line("👍", now));
+  const Form party = form("🎉");
+  saveRecent(&party, 1, 4, now, false);
+  EXPECT_EQ(state.read("recent"), line("👍", now));
+  EXPECT_EQ(readRecent(now, false).count, 0u);
+  EXPECT_EQ(readRecent(now, false).tone, 4u); // the tone is no record of picks
+}
+
 TEST(PickerRecent, AFolderOthersMayWriteToIsNotUsed) {
   const StateFolder state;
-  const auto party = emoji({"🎉"});
+  const Form party = form("🎉");
   for (const auto mode :
        {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
     state.write("recent", "👍\n");
     std::filesystem::permissions(state.folder, std::filesystem::perms::owner_all | mode);
-    EXPECT_EQ(readRecent().count, 0u);
-    saveRecent(party.data(), 1, 2);
+    EXPECT_EQ(readRecent(now, true).count, 0u);
+    saveRecent(&party, 1, 2, now, true);
+    saveTone(form("👍🏿"));
     EXPECT_EQ(state.read("recent"), "👍\n");
     EXPECT_FALSE(std::filesystem::exists(state.folder / "tone"));
+    EXPECT_FALSE(std::filesystem::exists(state.folder / "tones"));
     std::filesystem::permissions(state.folder, std::filesystem::perms::owner_all);
   }
   if (geteuid() == 0) { // someone else's folder, which only root can make here
     ASSERT_EQ(chown(state.folder.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(readRecent().count, 0u);
-    saveRecent(party.data(), 1, 2);
+    EXPECT_EQ(readRecent(now, true).count, 0u);
+    saveRecent(&party, 1, 2, now, true);
     EXPECT_EQ(state.read("recent"), "👍\n");
   }
 }
@@ -752,19 +985,22 @@ TEST(PickerRecent, NothingInTheFolderIsWrittenThrough) {
   const StateFolder state;
   const std::filesystem::path victim = state.root / "victim";
   std::ofstream(victim) << "keep\n";
-  state.write("recent", "👍\n");
+  state.write("recent", line("👍", now - 1));
   const std::string pid = std::to_string(getpid());
-  for (const char *name : {".0.recent", ".1.recent", ".0.tone"})
+  for (const char *name : {".0.recent", ".1.recent", ".0.tone", ".0.tones"})
     std::filesystem::create_hard_link(victim, state.folder / ("." + pid + name));
   std::filesystem::create_symlink(victim, state.folder / ("." + pid + ".2.recent"));
   std::filesystem::create_symlink(victim, state.folder / ("." + pid + ".1.tone"));
-  const auto party = emoji({"🎉"});
-  saveRecent(party.data(), 1, 2);
-  EXPECT_EQ(state.read("recent"), "🎉\n👍\n");
+  std::filesystem::create_symlink(victim, state.folder / ("." + pid + ".1.tones"));
+  const Form party = form("🎉");
+  saveRecent(&party, 1, 2, now, true);
+  saveTone(form("👍🏿"));
+  EXPECT_EQ(state.read("recent"), line("🎉", now) + line("👍", now - 1));
   EXPECT_EQ(state.read("tone"), "2\n");
+  EXPECT_EQ(state.read("tones"), "👍🏿\n");
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
-  EXPECT_EQ(std::filesystem::hard_link_count(victim), 4u);
+  EXPECT_EQ(std::filesystem::hard_link_count(victim), 5u);
 }
 
 TEST(PickerRecent, PickersSavingAtOnceLoseNoPick) {
@@ -784,7 +1020,8 @@ TEST(PickerRecent, PickersSavingAtOnceLoseNoPick) {
         char byte;
         while (read(go[0], &byte, 1) > 0) {
         }
-        saveRecent(&pick, 1, 0);
+        const Form picked = {pick, untoned};
+        saveRecent(&picked, 1, 0, now, true);
         _exit(0);
       }
       children.push_back(child);
@@ -793,7 +1030,10 @@ TEST(PickerRecent, PickersSavingAtOnceLoseNoPick) {
     close(go[1]);
     for (const pid_t child : children)
       waitpid(child, nullptr, 0);
-    auto saved = recentEmoji();
+    const Recent recent = readRecent(now, true);
+    std::vector<std::uint16_t> saved;
+    for (std::size_t k = 0; k < recent.count; ++k)
+      saved.push_back(recent.form[k].emoji);
     std::sort(saved.begin(), saved.end());
     auto all = picks;
     std::sort(all.begin(), all.end());
@@ -806,13 +1046,235 @@ TEST(PickerRecent, NoHomeNoRecents) {
   const std::string saved = home ? home : "";
   unsetenv("HOME");
   setenv("XDG_STATE_HOME", "relative/state", 1); // not absolute: not used
-  const auto party = emoji({"🎉"});
-  saveRecent(party.data(), 1, 2);
-  EXPECT_EQ(readRecent().count, 0u);
+  const Form party = form("🎉");
+  saveRecent(&party, 1, 2, now, true);
+  EXPECT_EQ(readRecent(now, true).count, 0u);
   EXPECT_FALSE(std::filesystem::exists("relative"));
   unsetenv("XDG_STATE_HOME");
   if (home)
     setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(PickerRecent, APickTwiceGoesFirstAmongResultsOfEqualRank) {
+  const StateFolder state;
+  TonedSearch search;
+  addArgument(search, "face");
+  static Found found[maxFound];
+  static std::uint32_t ranks[maxFound];
+  const std::size_t count = results(search, found, ranks);
+  // Two results of one rank, the second after the first, and one of a later rank.
+  std::size_t a = 0;
+  while (a + 1 < count && ranks[a + 1] != ranks[a])
+    ++a;
+  std::size_t later = a + 2;
+  while (later < count && ranks[later] == ranks[a])
+    ++later;
+  ASSERT_LT(later, count);
+  const std::uint16_t first = found[a].emoji, second = found[a + 1].emoji, far = found[later].emoji;
+  char out[3][maxTonedSize];
+  const auto sequence = [&](int k, std::uint16_t e) {
+    return std::string(out[k], tonedSequence(e, 0, out[k]));
+  };
+  for (const auto &[lines, expected] :
+       std::vector<std::pair<std::string, std::vector<std::uint16_t>>>{
+           // Once is not enough; twice is, but only within its rank.
+           {line(sequence(0, second), now), {first, second}},
+           {line(sequence(0, second), now, now - 1), {second, first}},
+           {line(sequence(0, far), now, now - 1), {first, second}},
+       }) {
+    state.write("recent", lines);
+    const Recent recent = readRecent(now, true);
+    std::vector<Found> reordered(found, found + count);
+    recentFirst(recent, reordered.data(), ranks, count);
+    EXPECT_EQ(std::vector<std::uint16_t>({reordered[a].emoji, reordered[a + 1].emoji}), expected);
+    const auto at = std::find_if(reordered.begin(), reordered.end(),
+                                 [&](const Found &f) { return f.emoji == far; });
+    EXPECT_EQ(at - reordered.begin(), static_cast<long>(later));
+  }
+}
+
+TEST(PickerRecent, ToneChosenForAnEmoji) {
+  const StateFolder state;
+  std::uint8_t tones[emojiCount];
+  readRecent(now, true, &tones);
+  EXPECT_EQ(std::count(std::begin(tones), std::end(tones), 0), static_cast<long>(emojiCount));
+  saveTone(form("👍🏿"));
+  saveTone(form("🤝")); // none, chosen as such
+  saveTone(form("👋🏽"));
+  saveTone(form("👍🏻"));
+  EXPECT_EQ(state.read("tones"), "👋🏽\n👍🏻\n🤝\n");
+  readRecent(now, true, &tones);
+  EXPECT_EQ(tones[form("👍").emoji], 1 + 8 * 1);
+  EXPECT_EQ(tones[form("🤝").emoji], untoned);
+  // A damaged line is passed over, and an emoji that takes no tone has none to choose.
+  state.write("tones", "👋🏽\nxyz\n🎉\n🤝🏿\n\xff\n");
+  readRecent(now, true, &tones);
+  EXPECT_EQ(tones[form("👋").emoji], 3 + 8 * 3);
+  EXPECT_EQ(tones[form("🎉").emoji], 0);
+  EXPECT_EQ(tones[form("🤝").emoji], 5 + 8 * 5);
+}
+
+TEST(PickerRecent, FormsOfFileLines) {
+  // Exact in the state files; loose, U+FE0F aside, in the favourites.
+  const struct {
+    std::string text;
+    bool loose;
+    std::string emoji;
+    std::uint8_t tones;
+  } cases[] = {
+      {"👍", false, "👍", untoned},
+      {"👍🏿", false, "👍", 5 * 9},
+      {"🫱🏻‍🫲🏿", false, "🤝", 1 + 8 * 5},
+      {"🧑🏽‍🤝‍🧑🏽", false, "🧑‍🤝‍🧑", 3 * 9},
+      {"❤", false, "", 0},
+      {"❤", true, "❤️", untoned},
+      {"☝🏼", true, "☝️", 2 * 9},
+      {"#️⃣", false, "#️⃣", untoned},
+      {"🎉🏿", true, "", 0}, // no tone for it
+      {"🏿", true, "", 0},
+      {"👍 ", true, "", 0},
+      {std::string(100, 'a'), true, "", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const Form f = formOf(c.text, c.loose);
+    EXPECT_EQ(f.emoji, c.emoji.empty() ? noEmoji : findSequence(c.emoji));
+    EXPECT_EQ(f.tones, c.tones);
+  }
+}
+
+std::vector<std::string> favouriteForms(const Favourites &favourites) {
+  std::vector<std::string> forms;
+  for (std::size_t k = 0; k < favourites.count; ++k) {
+    char out[maxTonedSize];
+    const unsigned tones = favourites.form[k].tones;
+    forms.push_back(
+        std::string(out, tonedSequence(favourites.form[k].emoji, tones % 8, tones / 8 % 8, out)) +
+        (tones == 0 ? "" : "~"));
+  }
+  return forms;
+}
+
+TEST(PickerFavourites, HandWrittenForms) {
+  // Comments, white space, a keycap's #, U+FE0F left out, toned forms, an emoji again, and lines
+  // that are none.
+  const std::string text = "# my favourites\n"
+                           "  🎉  \n"
+                           "❤ # love, without U+FE0F\n"
+                           "#️⃣\n"
+                           "\t👍🏿\r\n"
+                           "🎉\n"
+                           "❤️\n"
+                           "party popper\n"
+                           "🚀#not a comment\n"
+                           "🫱🏻‍🫲🏿 # a pair\n"
+                           "\xff\xfe\n"
+                           "\n"
+                           "🐱";
+  EXPECT_EQ(favouriteForms(favouritesOf(text)),
+            (std::vector<std::string>{"🎉", "❤️", "#️⃣", "👍🏿~", "🫱🏻‍🫲🏿~",
+                                      "🐱"}));
+  // At most favouriteRoom.
+  std::string many;
+  for (std::uint16_t e = 0; e < 300; ++e)
+    many += std::string(emojiSequence(e)) + "\n";
+  const Favourites kept = favouritesOf(many);
+  EXPECT_EQ(kept.count, favouriteRoom);
+  EXPECT_TRUE(kept.pinned.has(0));
+}
+
+TEST(PickerFavourites, PinningKeepsEveryOtherLine) {
+  const Form party = form("🎉"), thumbs = form("👍🏿");
+  const struct {
+    std::string before;
+    Form form;
+    std::string after;
+  } cases[] = {
+      {"", party, "🎉\n"},
+      {"# mine\n❤️", party, "# mine\n❤️\n🎉\n"},
+      {"odd line\n", thumbs, "odd line\n👍🏿\n"},
+      // Unpinning: every line that names the emoji, in any form, goes; a comment on it stays.
+      {"# mine\n🎉\n👍\nparty\n🎉 # the one\n🎉\n", party, "# mine\n👍\nparty\n# the one\n"},
+      {"👍\n❤️", {form("👍🏻").emoji, 0}, "❤️"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.before);
+    std::string out(c.before.size() + maxTonedSize + 2, '\0');
+    out.resize(pinned(c.before, c.form, out.data()));
+    EXPECT_EQ(out, c.after);
+  }
+}
+
+TEST(PickerFavourites, TheFileMissingDamagedHugeOrNoFile) {
+  const StateFolder state;
+  EXPECT_EQ(readFavourites().count, 0u); // no folder
+  // Pinning makes the folder and the file; unpinning takes the line out again.
+  EXPECT_EQ(favouriteForms(togglePin(form("🎉"))), (std::vector<std::string>{"🎉"}));
+  EXPECT_EQ(favouriteForms(togglePin(form("👍🏽"))),
+            (std::vector<std::string>{"🎉", "👍🏽~"}));
+  EXPECT_EQ(state.read("favourites", state.config), "🎉\n👍🏽\n");
+  EXPECT_EQ(favouriteForms(togglePin({form("🎉").emoji, 0})),
+            (std::vector<std::string>{"👍🏽~"}));
+  EXPECT_EQ(state.read("favourites", state.config), "👍🏽\n");
+  // The user's edits since the start are kept.
+  state.write("favourites", "# hand-written\n❤\n", state.config);
+  EXPECT_EQ(favouriteForms(togglePin(form("🚀"))), (std::vector<std::string>{"❤️", "🚀"}));
+  EXPECT_EQ(state.read("favourites", state.config), "# hand-written\n❤\n🚀\n");
+  // Huge, binary: none, and never written; nor is a link, or a folder in its place.
+  const std::string huge = "🎉\n" + std::string(favouritesFileRoom, '#');
+  const std::string binary = std::string("🎉\n\0\n", 6);
+  for (const std::string &text : {huge, binary}) {
+    state.write("favourites", text, state.config);
+    EXPECT_EQ(readFavourites().count, 0u);
+    EXPECT_EQ(togglePin(form("🚀")).count, 0u);
+    EXPECT_EQ(state.read("favourites", state.config), text);
+  }
+  const auto file = state.config / "favourites";
+  std::filesystem::remove(file);
+  state.write("mine", "🎉\n", state.config);
+  std::filesystem::create_symlink("mine", file);
+  EXPECT_EQ(favouriteForms(readFavourites()), (std::vector<std::string>{"🎉"}));
+  EXPECT_EQ(favouriteForms(togglePin(form("🚀"))), (std::vector<std::string>{"🎉"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(state.read("mine", state.config), "🎉\n");
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(togglePin(form("🚀")).count, 0u);
+  std::filesystem::remove(file);
+  // A FIFO is never waited on.
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(readFavourites().count, 0u);
+  EXPECT_EQ(togglePin(form("🚀")).count, 0u);
+  std::filesystem::remove(file);
+  // ~/.config where the variable is unset or relative.
+  const char *home = std::getenv("HOME");
+  const std::string saved = home ? home : "";
+  setenv("HOME", state.root.c_str(), 1);
+  state.write("favourites", "🐱\n", state.root / ".config" / "emoji");
+  for (const char *value : {"relative/config", static_cast<const char *>(nullptr)}) {
+    if (value)
+      setenv("XDG_CONFIG_HOME", value, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(favouriteForms(readFavourites()), (std::vector<std::string>{"🐱"}));
+  }
+  EXPECT_FALSE(std::filesystem::exists("relative"));
+  if (home)
+    setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(PickerRecent, ALockKeptByAnotherIsNotWaitedOnWhileThePickerRuns) {
+  // While the picker holds the terminal, a choice gives up on the lock; a pin goes on without it.
+  const StateFolder state;
+  state.write("lock", "");
+  const int held = open((state.folder / "lock").c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  saveTone(form("👍🏿"));
+  EXPECT_FALSE(std::filesystem::exists(state.folder / "tones"));
+  EXPECT_EQ(favouriteForms(togglePin(form("🎉"))), (std::vector<std::string>{"🎉"}));
+  close(held);
+  saveTone(form("👍🏿"));
+  EXPECT_EQ(state.read("tones"), "👍🏿\n");
 }
 
 } // namespace

@@ -147,8 +147,28 @@ class Pane:
         return read(path)
 
     def recent(self):
+        """The forms of the recent file's lines, one a line, without their times."""
         path = os.path.join(self.state, "recent")
-        return read(path) if os.path.exists(path) else None
+        if not os.path.exists(path):
+            return None
+        return "".join(line.split(" ")[0] + "\n" for line in read(path).splitlines())
+
+    def write(self, folder, name, text):
+        """A file of the picker's, written by hand: in the state folder or the configuration's."""
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def config(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "emoji")
+
+
+def picks(*forms):
+    """A recent file's lines for picks of forms, each with its age in days, newest first."""
+    now, times = int(time.time()), {}
+    for form, days in forms:
+        times.setdefault(form, []).append(now - int(days * 86400))
+    return "".join(" ".join([form] + [str(t) for t in picked]) + "\n" for form, picked in times.items())
 
 
 def selected_row(pane):
@@ -290,8 +310,8 @@ class Picker(unittest.TestCase):
 
     def test_toned_forms_by_what_they_are(self):
         # A pasted toned emoji, mixed tones too, and words that name a tone: shown and written so.
-        for typed, pasted, emoji, untoned in (("", "👍🏽", "👍🏽", "👍"), ("", "🫱🏻‍🫲🏿", "🫱🏻‍🫲🏿", "🤝"),
-                                              ("thumbs up dark skin tone", "", "👍🏿", "👍")):
+        for typed, pasted, emoji in (("", "👍🏽", "👍🏽"), ("", "🫱🏻‍🫲🏿", "🫱🏻‍🫲🏿"),
+                                     ("thumbs up dark skin tone", "", "👍🏿")):
             with self.subTest(emoji=emoji):
                 pane = self.pane(width=140)
                 pane.run("-pick")
@@ -307,8 +327,8 @@ class Picker(unittest.TestCase):
                 self.assertTrue(screen.split("\n")[2].startswith(" " + emoji[:2]), screen)
                 pane.keys("Enter")
                 self.assertEqual(pane.result(), (emoji + "\n", 0))
-                # Recent picks are kept without their tones.
-                self.assertEqual(pane.recent(), untoned + "\n")
+                # Recent picks are kept in the exact form picked.
+                self.assertEqual(pane.recent(), emoji + "\n")
 
     def test_rows_are_cut_and_redrawn_on_resize(self):
         pane = self.pane(width=30, height=12)
@@ -364,13 +384,122 @@ class Picker(unittest.TestCase):
         self.assertTrue(lines[6].startswith(" 😀"), screen)
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("🎉\n", 0))
-        # With a query, a recent pick comes first within its tier: 🥺 before the other faces.
-        self.assertNotEqual(first("face")[0], "🥺")
-        for query in ("pleading", "face"):
-            screen = pane.run("-pick", query)
-            pane.keys("Enter")
-            self.assertEqual(pane.result(), ("🥺\n", 0))
-        self.assertTrue(screen.split("\n")[2].startswith(" 🥺"), screen)
+
+    def test_frecency_after_a_scripted_series_of_picks(self):
+        # Written with past times: 🎈 three times a month ago (150), 🐱 twice 10 days ago (140), 💜
+        # once two months ago and once today (130), 🚀 today (100), 💛 once today (100, but older).
+        pane = self.pane(height=16)
+        pane.write(pane.state, "recent", picks(("🚀", 0), ("💜", 0.001), ("💛", 0.002), ("🐱", 10), ("🐱", 10),
+                                               ("🎈", 20), ("🎈", 21), ("🎈", 22), ("💜", 60)))
+        screen = pane.run("-pick")
+        lines = screen.split("\n")
+        self.assertEqual(lines[2].strip(), "Recently picked")
+        self.assertEqual([l.split()[0] for l in lines[3:9]], ["🎈", "🐱", "💜", "🚀", "💛", "Smileys"], screen)
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+        # With a query, a pick made twice goes first among the results of its rank only: 🎈 before 🥳
+        # ("partying", an inflection, costs as much as a keyword), not before 🎉; 💜 before the hearts
+        # of its rank, from 💘 on, not before ♥️; 💛, picked once, keeps its place.
+        for query, before, moved in (("party", "🥳", "🎈"), ("heart", "💘", "💜")):
+            with self.subTest(query=query):
+                listed = first(query)
+                at = listed.index(before)
+                expected = listed[:at] + [moved] + [e for e in listed[at:] if e != moved]
+                self.assertGreater(listed.index(moved), at)
+                screen = pane.run("-pick", query)
+                shown = [line.split()[0] for line in screen.split("\n")[2:15]]
+                pane.keys("Enter")
+                self.assertEqual(pane.result(), (expected[0] + "\n", 0))
+                self.assertEqual(shown, expected[:13], screen)
+
+    def test_recents_off(self):
+        pane = self.pane()
+        state = picks(("🚀", 0), ("🚀", 0))
+        pane.write(pane.state, "recent", state)
+        pane.shell("export EMOJI_RECENTS=off")
+        screen = pane.run("-pick")
+        self.assertNotIn("Recently picked", screen)
+        self.assertTrue(screen.split("\n")[3].startswith(" 😀"), screen)
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("😀\n", 0))
+        screen = pane.run("-pick", "rocket")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🚀\n", 0))
+        self.assertEqual(read(os.path.join(pane.state, "recent")), state)
+
+    def test_the_tone_chooser(self):
+        pane = self.pane(width=100, height=14)
+        pane.run("-pick", "thumbs up")
+        pane.keys("C-o")
+        screen = pane.wait_for(lambda s: "Skin tone: Enter keeps it" in s, "the tone chooser")
+        rows = [line.split()[0] for line in screen.split("\n")[3:9]]
+        self.assertEqual(rows, ["👍", "👍🏻", "👍🏼", "👍🏽", "👍🏾", "👍🏿"], screen)
+        self.assertIn("👍 ", selected_row(pane))
+        # Typing does nothing there; Down to dark, Enter keeps it: back to the list, the row in it.
+        pane.keys("-l", "xyz")
+        for _ in range(5):
+            pane.keys("Down")
+        pane.wait_for(lambda s: "dark skin tone" in (selected_row(pane) or ""), "dark selected")
+        pane.keys("Enter")
+        screen = pane.wait_for(lambda s: "Skin tone" not in s, "the list again")
+        self.assertTrue(screen.startswith("> thumbs up\n"), screen)
+        self.assertTrue(screen.split("\n")[2].startswith(" 👍🏿"), screen)
+        self.assertEqual(read(os.path.join(pane.state, "tones")), "👍🏿\n")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("👍🏿\n", 0))
+        # Remembered: in the picker's tone, 👍 stays dark, and the other emoji take the tone; Esc
+        # leaves the chooser, not the picker.
+        screen = pane.run("-pick", "-tone=medium", "thumbs")
+        lines = screen.split("\n")
+        self.assertTrue(lines[2].startswith(" 👍🏿") and lines[3].startswith(" 👎🏽"), screen)
+        pane.keys("Down", "C-o")
+        pane.wait_for(lambda s: "Skin tone" in s and "medium skin tone" in (selected_row(pane) or ""), "the chooser")
+        pane.keys("Escape")
+        pane.wait_for(lambda s: "Skin tone" not in s, "the list again")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("👎🏽\n", 0))
+
+    def test_favourites(self):
+        pane = self.pane(width=100, height=20)
+        # Written by hand: a comment, ❤ without U+FE0F, a toned form, a line of no emoji.
+        hand = "# mine\n❤\n👍🏽  # thumbs\nparty popper\n"
+        pane.write(pane.config(), "favourites", hand)
+        pane.write(pane.state, "recent", picks(("🚀", 0), ("❤️", 0)))
+        screen = pane.run("-pick")
+        lines = screen.split("\n")
+        self.assertEqual(lines[2].strip(), "Favourites")
+        self.assertEqual([l.split()[0] for l in lines[3:5]], ["❤️", "👍🏽"], screen)
+        # Recent picks after them, those pinned aside.
+        self.assertEqual(lines[5].strip(), "Recently picked")
+        self.assertEqual(lines[6].split()[0], "🚀")
+        self.assertEqual(lines[7].strip(), "Smileys & Emotion")
+        self.assertIn("pinned", lines[1])
+        # Flow control is off, so Ctrl-S reaches the picker.
+        tty = pane.tmux("display", "-p", "#{pane_tty}").strip()
+        modes = subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True).stdout
+        self.assertIn("-ixon", modes.split())
+        # Ctrl-S on 😀 pins it, kept at the end of the file, every other line as it was; the row
+        # stays selected.
+        pane.keys("C-Down", "C-Down")
+        pane.wait_for(lambda s: "😀" in (selected_row(pane) or ""), "😀 selected")
+        pane.keys("C-s")
+        screen = pane.wait_for(lambda s: s.split("\n")[5].startswith(" 😀"), "😀 pinned")
+        self.assertIn("pinned", screen.split("\n")[1])
+        self.assertIn("😀", selected_row(pane))
+        self.assertEqual(read(os.path.join(pane.config(), "favourites")), hand + "😀\n")
+        # Again on its favourites row: unpinned, the user's comment kept.
+        pane.keys("Up", "Up", "Up", "C-s")
+        pane.wait_for(lambda s: "👍🏽" not in s.split("\n")[4], "👍🏽 unpinned")
+        self.assertEqual(read(os.path.join(pane.config(), "favourites")), "# mine\n❤\n# thumbs\nparty popper\n😀\n")
+        pane.keys("Escape")
+        self.assertEqual(pane.result(), ("", 1))
+        # With a query, the results as they are; Ctrl-S pins the selected one.
+        pane.run("-pick", "rocket")
+        pane.keys("C-s")
+        pane.wait_for(lambda s: "pinned" in s.split("\n")[1], "🚀 pinned")
+        pane.keys("Enter")
+        self.assertEqual(pane.result(), ("🚀\n", 0))
+        self.assertTrue(read(os.path.join(pane.config(), "favourites")).endswith("😀\n🚀\n"))
 
     def test_state_file_under_two_pickers_and_damage(self):
         pane = self.pane()
@@ -506,11 +635,15 @@ class Picker(unittest.TestCase):
         self.assertTrue(pane.lines()[2].startswith(" 👍🏼"), pane.screen())
         pane.keys("Enter")
         self.assertEqual(pane.result(), ("👍🏼\n", 0))
-        self.assertEqual(pane.recent(), "👍\n")
+        self.assertEqual(pane.recent(), "👍🏼\n")
         self.assertEqual(read(os.path.join(pane.state, "tone")), "2\n")
         # The saved tone holds the next time, recent picks included.
         screen = pane.run("-pick")
         self.assertIn("tone medium-light", screen)
+        self.assertTrue(screen.split("\n")[3].startswith(" 👍🏼"), screen)
+        # Alt-T goes back a tone; a recent pick stays in the form it was picked in.
+        pane.keys("M-t")
+        screen = pane.wait_for(lambda s: "tone light" in s, "the tone before")
         self.assertTrue(screen.split("\n")[3].startswith(" 👍🏼"), screen)
         pane.keys("Escape")
         self.assertEqual(pane.result(), ("", 1))
