@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "codemap/codes.h"
@@ -18,6 +19,14 @@ void listNames(const Codes &codes, bool usage, Sink &sink);
 // takes one), or the emoji in its own tones, else in `tone` where it takes one.
 std::string_view valueInTone(const Hit &hit, unsigned tone);
 
+// What a lookup of `text` writes, a name bare or in colons, in `tone` (valueInTone); none where it
+// names nothing.
+std::optional<std::string_view> valueOfName(const Codes &codes, std::string_view text,
+                                            unsigned tone);
+// What -a writes for `text` (findContaining), in `tone`; none where no name holds it.
+std::optional<std::string_view> valueContaining(const Codes &codes, const char *text,
+                                                unsigned tone);
+
 // A search result's line: the emoji, its names in colons (namesOf), its name.
 void writeResult(Sink &sink, const Codes &codes, std::uint16_t emoji, std::string_view sequence,
                  std::string_view name);
@@ -31,3 +40,11 @@ int listAliases(const Codes &codes, Sink sink);
 // where `again`, the value shown safely (text/utf8.h: shown), as one line to `err`; gives 2.
 int usageError(Output &err, std::string_view option, std::string_view value, std::string_view what,
                bool again);
+
+// A -codes= that choose (codes.h) refused, as usageError writes it: "emoji: -codes=X: no such set
+// (classic, github, slack, discord, cldr, emojibase)" or "emoji: -codes=X: no data for X"; gives 2.
+int badCodes(Output &err, Chosen chosen, std::string_view bad);
+
+// Chooses the sets of every -codes= among the arguments in turn, so that the last holds and each
+// is checked (badCodes where one fails): 1, or 0 where there is none, or 2 after a usage error.
+int chooseGiven(int argc, const char *const argv[], Codes &codes, Output &err);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "codemap/codemap.h"
 #include "codemap/codes.h"
@@ -37,25 +38,18 @@ bool drainTo(void *context, std::string_view block) {
   return flush(out);
 }
 
-int showUsage(const Codes &codes, Output &out) {
-  put(out, "== Supported Emoji ==\n");
+// The usage listing, flushed, or the completion list: classic's compiled in (the completion list
+// then left for the run's one write), else every name of the walk. 0, or 1 where a write failed.
+[[gnu::noinline]] int listTo(const Codes &codes, bool usage, Output &out) {
+  if (usage)
+    put(out, "== Supported Emoji ==\n");
   if (classicOnly(codes)) {
-    put(out, emojiCodeMap.listing);
-    return flushed(out, 0);
+    put(out, usage ? emojiCodeMap.listing : emojiCodeMap.names);
+    return usage ? flushed(out, 0) : 0;
   }
   Sink sink{outputBlock, blockSize, drainTo, &out};
-  listNames(codes, true, sink);
+  listNames(codes, usage, sink);
   return flushed(out, flush(sink) ? 0 : 1);
-}
-
-void printCompletionList(const Codes &codes, Output &out) {
-  if (classicOnly(codes)) {
-    put(out, emojiCodeMap.names);
-    return;
-  }
-  Sink sink{outputBlock, blockSize, drainTo, &out};
-  listNames(codes, false, sink);
-  flush(sink);
 }
 
 int writeLine(Output &out, std::string_view value) {
@@ -254,25 +248,14 @@ void addArguments(void *context, TonedSearch &search) {
   return status;
 }
 
-// The sets a run reads: from the last -codes=, every one checked ("emoji: -codes=X: no such set
-// (...)", "emoji: -codes=X: no data for X"), else from EMOJI_CODES; then the user's aliases. 0, or
-// 2 after a usage error. Built for speed, as every lookup reads the environment here.
+// The sets a run reads: those of -codes= (chooseGiven, where `scan`), else EMOJI_CODES's; then
+// the user's aliases. 0, or 2 after a usage error. Built for speed, as every lookup reads the
+// environment here.
 int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
-                Output &err) {
-  bool given = false;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] == '-' && argv[i][1] == 'c' && beginsWith(argv[i], "-codes=")) {
-      std::string_view bad;
-      switch (choose(argv[i] + 7, codes, bad)) {
-      case Chosen::noSuchSet:
-        return usageError(err, "-codes=", bad,
-                          "no such set (classic, github, slack, discord, cldr, emojibase)", false);
-      case Chosen::noData:
-        return usageError(err, "-codes=", bad, "no data for ", true);
-      case Chosen::ok:
-        given = true;
-      }
-    }
+                Output &err, bool scan) {
+  const int given = scan ? chooseGiven(argc, argv, codes, err) : 0;
+  if (given == 2)
+    return 2;
   const Environment variables = environmentOf(environment);
   if (!given && variables.codes)
     chooseLeniently(variables.codes, codes);
@@ -284,12 +267,13 @@ int chooseCodes(int argc, const char *const argv[], const char *const *environme
 
 int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
         const char *const *environment) {
-  static Codes codes;
-  codes = {};
+  // Made here, in zeroed memory: a static with its initial values would cost a file its bytes.
+  alignas(Codes) static unsigned char codesRoom[sizeof(Codes)];
+  Codes &codes = *::new (codesRoom) Codes;
   if (argc < 2 || std::string_view(argv[1]).ends_with("-help")) {
-    if (const int status = chooseCodes(argc, argv, environment, codes, err))
+    if (const int status = chooseCodes(argc, argv, environment, codes, err, true))
       return status;
-    return showUsage(codes, out);
+    return listTo(codes, true, out);
   }
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
   if (const std::string_view first = argv[1]; first == "-version" || first == "--version")
@@ -306,6 +290,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   bool words = false; // a plain word after the invocation name
   const char *searchText = "";
   const char *language = nullptr; // -lang=, the last one
+  bool codesGiven = false;
   // The scan starts at the invocation name, which is the search text when no other word is given.
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -337,7 +322,9 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       picking.tone = static_cast<int>(tone);
     } else if (beginsWith(arg, "-lang="))
       language = argv[i] + 6;
-    else if (!beginsWith(arg, "-codes=")) {
+    else if (beginsWith(arg, "-codes="))
+      codesGiven = true;
+    else {
       searchText = argv[i];
       words = words || i > 0;
     }
@@ -353,7 +340,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     return 2;
   }
   delivery.environment = environment;
-  if (const int status = chooseCodes(argc, argv, environment, codes, err))
+  if (const int status = chooseCodes(argc, argv, environment, codes, err, codesGiven))
     return status;
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
@@ -375,7 +362,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   if (!language && (mode == Mode::search || mode == Mode::pick))
     lang::choose(nullptr, environment, languages);
   for (; completionLists > 0; --completionLists)
-    printCompletionList(codes, out);
+    listTo(codes, false, out);
   switch (mode) {
   case Mode::emojize:
     return filter<Emojizer>(argc, argv, words, tone, codes, in, out, err);
@@ -419,19 +406,10 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     }
     if (value && tone != 0)
       value = inTone(key, tone, *value);
-  } else {
-    // A name in colons, or bare; a colon at one end only names nothing, as no name holds one.
-    const bool colons = text.starts_with(':') || text.ends_with(':');
-    const std::string_view name = !colons ? text
-                                  : text.size() >= 3 && text.starts_with(':') && text.ends_with(':')
-                                      ? std::string_view(text.data() + 1, text.size() - 2)
-                                      : std::string_view();
-    if (Hit hit; !name.empty() && lookUp(codes, name, hit))
-      value = valueInTone(hit, tone);
-  }
-  std::string_view name;
-  if (Hit hit; !value && getApprox && findContaining(codes, searchText, name, hit))
-    value = valueInTone(hit, tone);
+  } else
+    value = valueOfName(codes, text, tone);
+  if (!value && getApprox)
+    value = valueContaining(codes, searchText, tone);
   // A field that names no shortcode is the emoji itself (one picked, or a menu's line), where it
   // holds more than ASCII; never an option to the tool that types it.
   if (!value && given && !text.starts_with('-') &&

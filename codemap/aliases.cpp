@@ -17,9 +17,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // Memory for `count` records, from the system: a file may hold many lines, and none are kept
 // between runs. Null where there is none.
 template <class T> T *room(std::size_t count) {
-  void *at =
-      mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return at == MAP_FAILED ? nullptr : static_cast<T *>(at);
+  return static_cast<T *>(datafile::zeroed(count * sizeof(T)));
 }
 
 // Sorts by `below`: a heap sort, in a few instructions and no memory, whatever the order given.
@@ -63,44 +61,25 @@ std::string_view codeName(std::string_view text) {
 } // namespace
 
 std::string_view reasonText(Reason reason) {
-  switch (reason) {
-  case Reason::badName:
-    return "a name of other bytes than a-z, 0-9, _, + and -";
-  case Reason::longName:
-    return "a name over 64 bytes";
-  case Reason::noEmoji:
-    return "no emoji after the name";
-  case Reason::moreText:
-    return "more than an emoji after the name";
-  case Reason::notEmoji:
-    return "no emoji of the catalogue after the name";
-  case Reason::unknown:
-    return "a :name: of no set";
-  case Reason::ofAlias:
-    return "an alias of an alias";
-  case Reason::givenTwice:
-    return "a name that an earlier line has";
-  }
-  return {};
+  // The texts one after another, each ended by a NUL: no table of pointers to relocate.
+  const char *text = "\0a name of other bytes than a-z, 0-9, _, + and -\0a name over 64 bytes\0"
+                     "no emoji after the name\0more than an emoji after the name\0"
+                     "no emoji of the catalogue after the name\0a :name: of no set\0"
+                     "an alias of an alias\0a name that an earlier line has";
+  for (auto k = static_cast<unsigned>(reason); k > 0; --k)
+    text += std::strlen(text) + 1;
+  return text;
 }
 
 Aliases fromText(std::string_view text, Resolve resolve, void *context) {
-  const std::size_t lines =
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  // The lines shaped as aliases, a name and a word after it, before their words are looked up.
-  struct Shaped {
-    std::string_view name, value;
-    std::uint32_t line;
-  };
-  Shaped *shaped = room<Shaped>(lines);
-  Alias *list = room<Alias>(lines);
-  LeftOut *leftOut = room<LeftOut>(lines);
-  if (!shaped || !list || !leftOut)
+  const std::size_t room = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  Line *lines = aliases::room<Line>(room);
+  // The lines shaped as aliases, by name, each name's lines in their order; then the good ones.
+  std::uint32_t *byName = aliases::room<std::uint32_t>(room);
+  Alias *list = aliases::room<Alias>(room);
+  if (!lines || !byName || !list)
     return {};
-  std::size_t shapedCount = 0, leftOutCount = 0;
-  const auto leave = [&](std::uint32_t line, Reason reason) {
-    leftOut[leftOutCount++] = {line, reason};
-  };
+  std::size_t lineCount = 0, shaped = 0;
   for (std::uint32_t number = 1; !text.empty(); ++number) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line(text.data(), end);
@@ -117,7 +96,8 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
       const std::string_view word(line.data(), size);
       // A keycap # is an emoji, not a comment.
       if (word.empty() ||
-          (word[0] == '#' && !word.starts_with("#\uFE0F") && !word.starts_with("#\u20E3")))
+          (word[0] == '#' && (size < 4 || (std::memcmp(word.data() + 1, "\uFE0F", 3) != 0 &&
+                                           std::memcmp(word.data() + 1, "\u20E3", 3) != 0))))
         break;
       words[found++] = word;
       line.remove_prefix(size);
@@ -125,37 +105,34 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
     const std::string_view name = words[0];
     if (found == 0)
       continue;
-    if (!sets::isName({name.data(), std::min(name.size(), sets::maxNameSize)}))
-      leave(number, Reason::badName);
-    else if (name.size() > maxAliasSize)
-      leave(number, Reason::longName);
-    else if (found == 1)
-      leave(number, Reason::noEmoji);
-    else if (found == 3)
-      leave(number, Reason::moreText);
-    else
-      shaped[shapedCount++] = {name, words[1], number};
+    const Reason reason = !sets::isName({name.data(), std::min(name.size(), sets::maxNameSize)})
+                              ? Reason::badName
+                          : name.size() > maxAliasSize ? Reason::longName
+                          : found == 1                 ? Reason::noEmoji
+                          : found == 3                 ? Reason::moreText
+                                                       : Reason::kept;
+    if (reason == Reason::kept)
+      byName[shaped++] = static_cast<std::uint32_t>(lineCount);
+    lines[lineCount++] = {name, words[1], number, reason, {noEmoji}};
   }
-  // By name, each name's lines in their order: a :name: of the file is found among them, and the
-  // first good line of a name holds.
-  sortBy(shaped, shapedCount, [](const Shaped &a, const Shaped &b) {
-    return a.name < b.name || (a.name == b.name && a.line < b.line);
+  // A :name: of the file is found among them, and the first good line of a name holds.
+  sortBy(byName, shaped, [&](std::uint32_t a, std::uint32_t b) {
+    return lines[a].name < lines[b].name || (lines[a].name == lines[b].name && a < b);
   });
   const auto isAlias = [&](std::string_view name) {
-    const Shaped *at =
-        std::lower_bound(shaped, shaped + shapedCount, name,
-                         [](const Shaped &a, std::string_view b) { return a.name < b; });
-    return at != shaped + shapedCount && at->name == name;
+    const std::uint32_t *at =
+        std::lower_bound(byName, byName + shaped, name,
+                         [&](std::uint32_t a, std::string_view b) { return lines[a].name < b; });
+    return at != byName + shaped && lines[*at].name == name;
   };
   std::size_t count = 0;
   // What a value means, kept for the next line that has the same: a file of many lines mostly
   // repeats its values, and looking one up takes a walk over the catalogue.
   std::string_view value;
   sets::Meaning meaning{noEmoji};
-  bool good = false;
   Reason reason = Reason::notEmoji;
-  for (std::size_t i = 0; i < shapedCount; ++i) {
-    const Shaped &line = shaped[i];
+  for (std::size_t i = 0; i < shaped; ++i) {
+    Line &line = lines[byName[i]];
     if (i == 0 || line.value != value) {
       value = line.value;
       const std::string_view code = codeName(value);
@@ -164,25 +141,17 @@ Aliases fromText(std::string_view text, Resolve resolve, void *context) {
                : !code.empty() && isAlias(code)         ? Reason::ofAlias
                : !code.empty() && !(sets::isName(code) && resolve(context, code, meaning))
                    ? Reason::unknown
-                   : Reason::givenTwice;
-      good = reason == Reason::givenTwice;
+                   : Reason::kept;
     }
-    if (!good)
-      leave(line.line, reason);
-    else if (count > 0 && list[count - 1].name == line.name)
-      leave(line.line, Reason::givenTwice);
-    else
-      list[count++] = {line.name, meaning, line.line};
+    line.reason = reason != Reason::kept                           ? reason
+                  : count > 0 && list[count - 1].name == line.name ? Reason::givenTwice
+                                                                   : Reason::kept;
+    line.meaning = meaning;
+    if (line.reason == Reason::kept)
+      list[count++] = {line.name, meaning};
   }
-  sortBy(leftOut, leftOutCount, [](const LeftOut &a, const LeftOut &b) { return a.line < b.line; });
-  munmap(shaped, lines * sizeof(Shaped));
-  std::uint64_t *byLine = room<std::uint64_t>(count + 1);
-  if (!byLine)
-    return {};
-  for (std::size_t i = 0; i < count; ++i)
-    byLine[i] = std::uint64_t{list[i].line} << 32 | i;
-  sortBy(byLine, count, [](std::uint64_t a, std::uint64_t b) { return a < b; });
-  return {list, count, byLine, leftOut, leftOutCount};
+  munmap(byName, room * sizeof(std::uint32_t));
+  return {list, count, lines, lineCount};
 }
 
 Aliases read(const char *config, const char *home, Resolve resolve, void *context) {
@@ -204,10 +173,13 @@ Aliases read(const char *config, const char *home, Resolve resolve, void *contex
 }
 
 const Alias *find(const Aliases &aliases, std::string_view name) {
-  const Alias *end = aliases.list + aliases.count;
-  const Alias *at = std::lower_bound(aliases.list, end, name,
-                                     [](const Alias &a, std::string_view b) { return a.name < b; });
-  return at != end && at->name == name ? at : nullptr;
+  // The first alias whose name is not below `name`.
+  std::size_t low = 0, high = aliases.count;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    (aliases.list[mid].name < name ? low = mid + 1 : high = mid);
+  }
+  return low < aliases.count && aliases.list[low].name == name ? &aliases.list[low] : nullptr;
 }
 
 } // namespace aliases

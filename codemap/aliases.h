@@ -25,8 +25,9 @@ namespace aliases {
 inline constexpr std::size_t maxAliasSize = 64;
 inline constexpr std::size_t fileRoom = 1 << 20;
 
-// Why a line was left out.
+// What became of a line: kept, or why it was left out.
 enum class Reason : std::uint8_t {
+  kept,
   badName,    // a byte that no name holds
   longName,   // over maxAliasSize bytes
   noEmoji,    // nothing after the name
@@ -36,28 +37,29 @@ enum class Reason : std::uint8_t {
   ofAlias,    // a :name: of an alias
   givenTwice, // an earlier line has the name
 };
-// The words `-aliases` writes for a reason: "a name of other bytes than a-z, 0-9, _, + and -", ...
+// The words `-aliases` writes for a reason left out: "a name of other bytes than a-z, 0-9, _, +
+// and -", ...
 std::string_view reasonText(Reason reason);
 
 struct Alias {
   std::string_view name; // a view of the file's text
   sets::Meaning meaning;
-  std::uint32_t line; // its number, from 1
 };
-struct LeftOut {
-  std::uint32_t line;
+// A line of the file that holds a word, as read.
+struct Line {
+  std::string_view name, value;
+  std::uint32_t number; // from 1
   Reason reason;
+  sets::Meaning meaning; // where kept
 };
 
-// The aliases of one file: the good ones in ascending byte order of name, and the lines left out
-// in their order. Their memory lives as long as the process.
+// The aliases of one file: the good ones in ascending byte order of name, and every line that holds
+// a word in their order. Their memory lives as long as the process.
 struct Aliases {
   const Alias *list = nullptr;
   std::size_t count = 0;
-  // In the order of the aliases' lines: each one's line (the high 32 bits) and position in `list`.
-  const std::uint64_t *byLine = nullptr;
-  const LeftOut *leftOut = nullptr;
-  std::size_t leftOutCount = 0;
+  const Line *lines = nullptr;
+  std::size_t lineCount = 0;
 };
 
 // Reads the aliases from `text`, a :name: meaning what `resolve` (non-null) gives it: false where

@@ -56,20 +56,9 @@ struct Cursor {
 };
 
 bool load(Cursor &c) {
-  if (c.id == sets::classic) {
-    if (c.at >= entryCount(emojiCodeMap))
-      return false;
-    const std::string_view key = entryAt(emojiCodeMap, c.at).key;
-    c.name = nameOf(key);
-    c.hit = {{emojiOfRow(c.at)}, static_cast<std::uint16_t>(c.at)};
-    return true;
-  }
-  const sets::Set *set = setData(c.id);
-  for (; set && c.at < set->count; ++c.at)
-    if (sets::entryAt(*set, c.at, c.name, c.hit.meaning) && sets::isName(c.name)) {
-      c.hit.row = noRow;
+  for (const std::size_t count = nameCount(c.id); c.at < count; ++c.at)
+    if (nameAt(c.id, c.at, false, c.name, c.hit))
       return true;
-    }
   return false;
 }
 
@@ -161,6 +150,25 @@ std::string_view sequenceOf(const sets::Meaning &meaning, unsigned tone, char *r
   return emojiSequence(meaning.emoji);
 }
 
+Entry classicEntry(std::size_t row) { return entryAt(emojiCodeMap, row); }
+
+std::size_t nameCount(Id id) {
+  const sets::Set *set = setData(id);
+  return id == sets::classic ? entryCount(emojiCodeMap) : set ? set->count : 0;
+}
+
+bool nameAt(Id id, std::size_t k, bool byEmoji, std::string_view &name, Hit &hit) {
+  if (id == sets::classic) {
+    name = nameOf(classicEntry(k).key);
+    hit = {{emojiOfRow(k)}, static_cast<std::uint16_t>(k)};
+    return true;
+  }
+  const sets::Set &set = *setData(id);
+  hit.row = noRow;
+  return sets::entryAt(set, byEmoji ? sets::byEmojiAt(set, k) : k, name, hit.meaning) &&
+         sets::isName(name);
+}
+
 bool lookUp(const Codes &codes, std::string_view name, Hit &hit) {
   if (const aliases::Alias *alias = aliases::find(codes.aliases, name)) {
     hit = {alias->meaning, noRow};
@@ -245,7 +253,8 @@ bool findContaining(const Codes &codes, const char *text, std::string_view &name
         key[0] = ':';
         std::memcpy(key + 1, name.data(), name.size());
         key[name.size() + 1] = ':';
-        s.found = std::string_view(key, name.size() + 2).find(s.text) != std::string_view::npos;
+        for (std::size_t at = 0; !s.found && at + s.text.size() <= name.size() + 2; ++at)
+          s.found = std::memcmp(key + at, s.text.data(), s.text.size()) == 0;
         if (s.found)
           s.name = name, s.hit = hit;
         return !s.found;
@@ -277,25 +286,17 @@ void namesOf(const Codes &codes, std::uint16_t emoji, Visit visit, void *context
         !offer(codes.aliases.list[i].name, {untoned, noRow}))
       return;
   for (std::size_t i = 0; i < codes.count; ++i) {
+    // Classic's rows of the emoji, or the positions of its names in a set's order of emoji.
     const Id id = static_cast<Id>(codes.chosen[i]);
-    if (id == sets::classic) {
-      for (const std::uint16_t row : emojiKeys(emoji)) {
-        const std::string_view key = entryAt(emojiCodeMap, row).key;
-        if (!offer(nameOf(key), {untoned, row}))
-          return;
-      }
-      continue;
-    }
+    const std::span<const std::uint16_t> rows = emojiKeys(emoji);
     const sets::Set *set = setData(id);
-    if (!set)
-      continue;
-    const sets::Run run = sets::namesOf(*set, untoned);
-    for (std::size_t k = run.first; k < run.last; ++k) {
-      std::string_view name;
-      sets::Meaning meaning;
-      if (sets::entryAt(*set, sets::byEmojiAt(*set, k), name, meaning) && sets::isName(name) &&
-          !offer(name, {meaning, noRow}))
+    const sets::Run run = id == sets::classic ? sets::Run{0, rows.size()}
+                          : set               ? sets::namesOf(*set, untoned)
+                                              : sets::Run{};
+    std::string_view name;
+    Hit hit;
+    for (std::size_t k = run.first; k < run.last; ++k)
+      if (nameAt(id, id == sets::classic ? rows[k] : k, true, name, hit) && !offer(name, hit))
         return;
-    }
   }
 }

@@ -81,6 +81,15 @@ struct Hit {
 // `tone` (0 to 5) where it takes one. `room` holds maxTonedSize bytes.
 std::string_view sequenceOf(const sets::Meaning &meaning, unsigned tone, char *room);
 
+// Classic's entry at row `row` (codemap.h: entryAt), out of line for the code off a lookup's path.
+Entry classicEntry(std::size_t row);
+
+// The names of set `id` (0 where it has no data), and name k of them, in ascending byte order or,
+// where `byEmoji`, in the set's order of emoji (classic: its rows, in either): false where the
+// entry fails its checks. A classic name may mean no emoji (:octocat:).
+std::size_t nameCount(sets::Id id);
+bool nameAt(sets::Id id, std::size_t k, bool byEmoji, std::string_view &name, Hit &hit);
+
 // The meaning of `name` (without colons) in the aliases, then in the chosen sets in order.
 bool lookUp(const Codes &codes, std::string_view name, Hit &hit);
 // The same without the aliases (only sets), and so what -demojize may write.

@@ -63,41 +63,14 @@ std::size_t setOrder(const Codes &codes, Id *order) {
   return count;
 }
 
-void *zeroed(std::size_t size) {
-  void *at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                  -1, 0);
-  return at == MAP_FAILED ? nullptr : at;
-}
-
 constexpr NameSlot noSlots[1] = {};
 constexpr char noText[maxKeySize + nameTablePadding] = {};
 // A table that finds nothing.
 constexpr NameTable noNames = {noSlots, 0, noText};
 
-// What the table in use was made for, and its memory where it was built.
-struct Kept {
-  NameTable table;
-  bool made = false;
-  std::uint8_t chosen[sets::setCount] = {};
-  std::size_t count = 0;
-  const aliases::Alias *aliases = nullptr;
-  std::size_t aliasCount = 0;
-  void *slots = nullptr, *text = nullptr;
-  std::size_t slotsSize = 0, textSize = 0;
-  datafile::File file;       // the made table's, where it was read
-  const char *dir = nullptr; // from where
-};
-Kept kept;
-
-bool keptFor(const Codes &codes) {
-  return kept.made && kept.count == codes.count && kept.aliases == codes.aliases.list &&
-         kept.aliasCount == codes.aliases.count &&
-         std::memcmp(kept.chosen, codes.chosen, codes.count) == 0;
-}
-
-bool madeDefault(const Codes &codes) {
-  return codes.count == 1 && codes.chosen[0] == sets::classic && codes.aliases.count == 0;
-}
+// The table in use, and the file it was read from where it was.
+BuiltTable kept;
+datafile::File keptFile;
 
 } // namespace
 
@@ -145,7 +118,7 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
   for (std::size_t k = 0; k < sources; ++k) {
     if (order[k] == sets::classic) {
       for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
-        const std::string_view key = entryAt(emojiCodeMap, row).key;
+        const std::string_view key = classicEntry(row).key;
         b.add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
       }
       continue;
@@ -208,61 +181,58 @@ bool madeNameTable(const unsigned char *d, std::size_t size, NameTable &table) {
   return true;
 }
 
+bool builtFor(const BuiltTable &built, const Codes &codes) {
+  return built.made && built.count == codes.count && built.aliases == codes.aliases.list &&
+         built.aliasCount == codes.aliases.count &&
+         std::memcmp(built.chosen, codes.chosen, codes.count) == 0;
+}
+
+void *rebuild(BuiltTable &built, const Codes &codes, std::size_t bytes, bool populate) {
+  if (built.memory)
+    munmap(built.memory, built.size);
+  built = {noNames, true, {}, codes.count, codes.aliases.list, codes.aliases.count};
+  std::memcpy(built.chosen, codes.chosen, codes.count);
+  built.memory = bytes ? datafile::zeroed(bytes, populate) : nullptr;
+  built.size = built.memory ? bytes : 0;
+  return built.memory;
+}
+
 const NameTable &nameTable(const Codes &codes) {
-  if (keptFor(codes))
+  if (builtFor(kept, codes))
     return kept.table;
-  if (kept.slots)
-    munmap(kept.slots, kept.slotsSize);
-  if (kept.text)
-    munmap(kept.text, kept.textSize);
-  const datafile::File file = kept.file;
-  const char *const dir = kept.dir;
-  kept = {};
-  kept.file = file;
-  kept.dir = dir;
-  kept.made = true;
-  kept.count = codes.count;
-  std::memcpy(kept.chosen, codes.chosen, codes.count);
-  kept.aliases = codes.aliases.list;
-  kept.aliasCount = codes.aliases.count;
+  if (keptFile.data)
+    datafile::close(keptFile);
   // The sets in the order of sets::setName, with neither alias nor choice, as the build made it.
-  if (madeDefault(codes)) {
-    if (kept.file.data && kept.dir != dataDirectory())
-      datafile::close(kept.file);
-    if (!kept.file.data) {
-      kept.dir = dataDirectory();
-      datafile::open(nametable::format::kind, nametable::format::fileName, kept.file, kept.dir);
-    }
-    if (kept.file.data && madeNameTable(kept.file.data, kept.file.size, kept.table))
+  if (classicOnly(codes) && datafile::open(nametable::format::kind, nametable::format::fileName,
+                                           keptFile, dataDirectory())) {
+    rebuild(kept, codes, 0);
+    if (madeNameTable(keptFile.data, keptFile.size, kept.table))
       return kept.table;
   }
   const sets::Set *data[sets::setCount] = {};
   for (std::size_t id = 1; id < sets::setCount; ++id)
     data[id] = setData(static_cast<Id>(id));
   const NameTableSize size = nameTableSize(codes, data);
-  kept.slotsSize = size.slots * sizeof(NameSlot);
-  kept.textSize = size.text;
-  kept.slots = zeroed(kept.slotsSize);
-  kept.text = zeroed(kept.textSize);
-  if (!kept.slots || !kept.text) {
-    kept.table = noNames;
+  char *memory =
+      static_cast<char *>(rebuild(kept, codes, size.slots * sizeof(NameSlot) + size.text));
+  if (!memory)
     return kept.table;
-  }
-  buildNameTable(codes, data, static_cast<NameSlot *>(kept.slots), size.slots,
-                 static_cast<char *>(kept.text), kept.textSize);
-  kept.table = {static_cast<NameSlot *>(kept.slots), size.slots - 1,
-                static_cast<char *>(kept.text)};
+  auto *slots = reinterpret_cast<NameSlot *>(memory);
+  char *text = memory + size.slots * sizeof(NameSlot);
+  buildNameTable(codes, data, slots, size.slots, text, size.text);
+  kept.table = {slots, size.slots - 1, text};
   return kept.table;
 }
 
 const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
-  return findName(table, p, size);
+  const hashing::Blocks blocks = nametable::blocksOf(p, size);
+  return findNameFrom(table, p, size, blocks, hashing::hashOf(size, blocks));
 }
 
 const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
                                const hashing::Blocks &blocks, std::uint32_t hash) {
   const std::uint8_t check = nametable::checkOf(hash);
-  for (std::size_t at = (hash + 1) & table.mask;; at = (at + 1) & table.mask) {
+  for (std::size_t at = hash & table.mask;; at = (at + 1) & table.mask) {
     const NameSlot slot = table.slots[at];
     if (slot == 0)
       return nullptr;

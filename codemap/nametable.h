@@ -80,6 +80,25 @@ std::size_t nameTableText(std::size_t count, std::size_t bytes);
 // Takes a memory image of all.names as the table, or fails its checks: false.
 bool madeNameTable(const unsigned char *data, std::size_t size, NameTable &table);
 
+// A table built at run time for some codes, and kept: its memory, one zeroed block, and what
+// it was built for.
+struct BuiltTable {
+  NameTable table;
+  bool made = false;
+  std::uint8_t chosen[sets::setCount] = {};
+  std::size_t count = 0;
+  const aliases::Alias *aliases = nullptr;
+  std::size_t aliasCount = 0;
+  void *memory = nullptr;
+  std::size_t size = 0;
+};
+// Whether `built` was made for `codes` (their sets and aliases).
+bool builtFor(const BuiltTable &built, const Codes &codes);
+// Gives back the memory of `built` and makes it a table for `codes` that finds nothing, with
+// `bytes` of zeroed memory (null where there is none; mapped at once where `populate`) for the
+// caller to build it in.
+void *rebuild(BuiltTable &built, const Codes &codes, std::size_t bytes, bool populate = true);
+
 // The table for `codes`, built on the first call and then kept; a call for other codes builds
 // theirs in its place. Not safe on two threads at once: a run that emojizes on several threads
 // builds it before they start.
@@ -115,7 +134,8 @@ inline std::uint8_t checkOf(std::uint32_t h) { return static_cast<std::uint8_t>(
 
 // findName, out of line: for the lookups off the filters' hot loops.
 const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);
-// findName's search past the first slot of a probe, out of line.
+// findName's search, out of line, from the first slot of the probe (again, where findName tried
+// it).
 const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
                                const hashing::Blocks &blocks, std::uint32_t hash);
 

@@ -55,16 +55,15 @@ bool readFile(const char *path, std::size_t room, File &file) {
   if (fd < 0)
     return false;
   struct stat info;
-  void *copy = MAP_FAILED;
+  void *copy = nullptr;
   std::size_t size = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<std::uint64_t>(info.st_size) <= room) {
     size = static_cast<std::size_t>(info.st_size);
-    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                -1, 0);
+    copy = zeroed(size, true);
   }
   auto *bytes = static_cast<unsigned char *>(copy);
-  bool whole = copy != MAP_FAILED;
+  bool whole = copy != nullptr;
   // A file that changes while it is read fails the checks, or passes them whole.
   for (std::size_t got = 0; whole && got < size;) {
     const ssize_t part = pread(fd, bytes + got, size - got, static_cast<off_t>(got));
@@ -76,9 +75,15 @@ bool readFile(const char *path, std::size_t room, File &file) {
     file = {bytes, size};
     return true;
   }
-  if (copy != MAP_FAILED)
+  if (copy)
     munmap(copy, size);
   return false;
+}
+
+void *zeroed(std::size_t size, bool populate) {
+  void *at = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
+  return at == MAP_FAILED ? nullptr : at;
 }
 
 bool open(const Kind &kind, std::string_view name, File &file, const char *dir) {

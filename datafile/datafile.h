@@ -104,6 +104,10 @@ bool open(const Kind &kind, std::string_view name, File &file, const char *dir =
 // read whole.
 bool readFile(const char *path, std::size_t room, File &file);
 
+// `size` bytes of zeroed memory of the process's own, from the system (mapped at once where
+// `populate`), or null where there is none. munmap gives it back.
+void *zeroed(std::size_t size, bool populate = false);
+
 // Gives back the memory of a file that open() or readFile() read.
 void close(File &file);
 

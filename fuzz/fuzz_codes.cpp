@@ -86,8 +86,12 @@ void aliasesOf(const std::vector<unsigned char> &file) {
     require(i == 0 || read.list[i - 1].name < alias.name);
     require(aliases::find(read, alias.name) == &alias);
   }
-  for (std::size_t i = 1; i < read.leftOutCount; ++i)
-    require(read.leftOut[i - 1].line < read.leftOut[i].line);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < read.lineCount; ++i) {
+    require(i == 0 || read.lines[i - 1].number < read.lines[i].number);
+    kept += read.lines[i].reason == aliases::Reason::kept;
+  }
+  require(kept == read.count);
 }
 
 } // namespace
