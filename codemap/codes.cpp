@@ -121,7 +121,7 @@ void takeVariable(const char *entry, Environment &found) {
                                 : first == 'H' ? "HOME="sv
                                                : "XDG_CONFIG_HOME="sv;
   // A byte at a time up to the first that differs: the entry may be shorter than the name.
-  std::size_t i = 1;
+  std::size_t i = 0;
   while (i < name.size() && entry[i] == name[i])
     ++i;
   if (i == name.size() && !value)

@@ -51,17 +51,17 @@ struct Environment {
   const char *codes = nullptr, *config = nullptr, *home = nullptr;
 };
 // Inline, as every lookup reads it.
-// Takes the entry where it is one of the three variables, which begin with E, H or X.
+// Takes the entry where it is one of the three variables.
 void takeVariable(const char *entry, Environment &found);
 inline Environment environmentOf(const char *const *environment) {
   Environment found;
-  // Most variables begin with none of the three letters: passed over at once, a test of a bit;
-  // the few that do, by their second letter (the first is no NUL, so it can be read).
-  constexpr std::uint32_t firsts = 1u | 1u << ('H' - 'E') | 1u << ('X' - 'E');
+  // Most variables begin with none of the three letters: passed over at once, a test of the bit
+  // of the first byte's low six bits; the few that pass, by their second letter (the first is no
+  // NUL, whose bit is clear, so it can be read), then whole.
+  constexpr std::uint64_t firsts = 1ull << ('E' & 63) | 1ull << ('H' & 63) | 1ull << ('X' & 63);
   for (const char *entry; environment && (entry = *environment) != nullptr; ++environment)
-    if (const unsigned first = static_cast<unsigned char>(entry[0]) - 'E';
-        first <= 'X' - 'E' && (firsts >> first & 1)) [[unlikely]]
-      if (entry[1] == (first == 0 ? 'M' : first == 'H' - 'E' ? 'O' : 'D'))
+    if (firsts >> (static_cast<unsigned char>(entry[0]) & 63) & 1) [[unlikely]]
+      if (entry[1] == (entry[0] == 'E' ? 'M' : entry[0] == 'H' ? 'O' : 'D'))
         takeVariable(entry, found);
   return found;
 }

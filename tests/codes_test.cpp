@@ -124,6 +124,15 @@ TEST(Codes, ChoosingSets) {
       {{"emoji", "running_man"}, {"EMOJI_CODES=gihtub"}, 0, "\U0001F3C3\n"},
       {{"emoji", "running_man"}, {"EMOJI_CODES="}, 0, "\U0001F3C3\n"},
       {{"emoji", "running_man"}, {"EMOJI_CODES=,github,"}, 0, "\U0001F3C3\u200D\u2642\uFE0F\n"},
+      // Only the variable of that very name counts, the first of two.
+      {{"emoji", "running_man"},
+       {"\xC5MOJI_CODES=github", "EMOJI_CODESX=github", "EMOJI_CODE=github"},
+       0,
+       "\U0001F3C3\n"},
+      {{"emoji", "running_man"},
+       {"EMOJI_CODES=github", "EMOJI_CODES=classic"},
+       0,
+       "\U0001F3C3\u200D\u2642\uFE0F\n"},
       // A bad element of -codes= is a usage error, shown safely.
       {{"emoji", "-codes=gihtub", "smile"}, {}, 2, "", "emoji: -codes=gihtub" + noSuchSet},
       {{"emoji", "-codes=github,", "smile"}, {}, 2, "", "emoji: -codes=" + noSuchSet},
