@@ -58,6 +58,8 @@ std::size_t tonedSequence(std::size_t i, unsigned first, unsigned second, char *
 std::size_t tonedName(std::size_t i, unsigned tone, char *out);
 std::size_t tonedName(std::size_t i, unsigned first, unsigned second, char *out);
 inline constexpr std::size_t maxTonedSize = 40, maxNameSize = 96;
+// No emoji in any of its tones has more code points than this, U+FE0F left out (🧑🏻‍❤️‍💋‍🧑🏼).
+inline constexpr std::size_t maxTonedPoints = 9;
 // The emoji of which `emoji` is a toned form, U+FE0F aside, with its tones in `first` and `second`
 // (equal for a form with one), or noEmoji when it is no such form.
 std::uint16_t findToned(std::string_view emoji, unsigned &first, unsigned &second);

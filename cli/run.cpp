@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "codemap/codemap.h"
+#include "codemap/codes.h"
 #include "desktop/desktop.h"
 #include "filter/filter.h"
 #include "filter/pieces.h"
 #include "lang/locale.h"
+#include "names.h"
 #include "picker/picker.h"
 #include "search/languages.h"
 #include "text/utf8.h"
@@ -24,13 +27,30 @@ namespace {
 
 int flushed(Output &out, int status) { return flush(out) ? status : 1; }
 
-int showUsage(Output &out) {
-  put(out, "== Supported Emoji ==\n");
-  put(out, emojiCodeMap.listing);
-  return flushed(out, 0);
+// Blocks of this size are read and written, so a filter makes few system calls on any input.
+constexpr std::size_t blockSize = 64 * 1024;
+char inputBlock[blockSize];
+char outputBlock[blockSize + sinkSlack];
+
+bool drainTo(void *context, std::string_view block) {
+  Output &out = *static_cast<Output *>(context);
+  put(out, block);
+  return flush(out);
 }
 
-void printCompletionList(Output &out) { put(out, emojiCodeMap.names); }
+// The usage listing, flushed, or the completion list: classic's compiled in (the completion list
+// then left for the run's one write), else every name of the walk. 0, or 1 where a write failed.
+[[gnu::noinline]] int listTo(const Codes &codes, bool usage, Output &out) {
+  if (usage)
+    put(out, "== Supported Emoji ==\n");
+  if (classicOnly(codes)) {
+    put(out, usage ? emojiCodeMap.listing : emojiCodeMap.names);
+    return usage ? flushed(out, 0) : 0;
+  }
+  Sink sink{outputBlock, blockSize, drainTo, &out};
+  listNames(codes, usage, sink);
+  return flushed(out, flush(sink) ? 0 : 1);
+}
 
 int writeLine(Output &out, std::string_view value) {
   put(out, value);
@@ -38,7 +58,7 @@ int writeLine(Output &out, std::string_view value) {
   return flushed(out, 0);
 }
 
-enum class Mode { lookup, emojize, demojize, search, pick };
+enum class Mode { lookup, emojize, demojize, search, pick, aliases };
 
 // Whether arg begins with the option word `prefix` ("-tone="). Its length is known here, where
 // string_view's starts_with of a C string may be a copy built for size that counts it on every run.
@@ -49,7 +69,8 @@ template <std::size_t N> bool beginsWith(std::string_view arg, const char (&pref
 bool isOption(std::string_view arg) {
   return arg == "-a" || arg == "-completion-list" || arg == "-emojize" || arg == "-demojize" ||
          arg == "-search" || arg == "-pick" || arg == "-copy" || arg == "-inline" ||
-         arg == "-type" || arg == "-n" || beginsWith(arg, "-tone=") || beginsWith(arg, "-lang=");
+         arg == "-type" || arg == "-n" || arg == "-aliases" || beginsWith(arg, "-tone=") ||
+         beginsWith(arg, "-lang=") || beginsWith(arg, "-codes=");
 }
 
 // The skin tone that -tone= names: 0 (none) to 5, or badTone for anything else.
@@ -72,25 +93,13 @@ std::string_view inTone(std::string_view key, unsigned tone, std::string_view va
   return {toned, tonedSequence(emoji, tone, toned)};
 }
 
-// Blocks of this size are read and written, so a filter makes few system calls on any input.
-constexpr std::size_t blockSize = 64 * 1024;
-char inputBlock[blockSize];
-char outputBlock[blockSize + sinkSlack];
-
-bool drainTo(void *context, std::string_view block) {
-  Output &out = *static_cast<Output *>(context);
-  put(out, block);
-  return flush(out);
-}
-
 // The modes other than a lookup are functions of their own, so that their state does not deepen a
 // lookup's stack frame (a lookup then touches one stack page fewer).
 template <class State>
 [[gnu::noinline]] int filter(int argc, const char *const argv[], bool words, unsigned tone,
-                             const Input &in, Output &out, Output &err) {
+                             const Codes &codes, const Input &in, Output &out, Output &err) {
   State state;
-  // Before any thread: they only read the filter's tables.
-  prepare(state);
+  state.codes = &codes;
   // -emojize writes in the tone where its state takes one.
   if constexpr (requires { state.tone; })
     state.tone = static_cast<decltype(state.tone)>(tone);
@@ -160,13 +169,14 @@ void addArguments(void *context, TonedSearch &search) {
 // name in the user's language where it has one, else Unicode's.
 // With -type or -copy, the first result's emoji is typed instead, or copied too.
 [[gnu::noinline]] int searchFor(int argc, const char *const argv[], unsigned tone,
-                                lang::Languages &languages, const Delivery &delivery, Output &out,
-                                Output &err) {
+                                lang::Languages &languages, const Codes &codes,
+                                const Delivery &delivery, Output &out, Output &err) {
   static Found found[maxFound];
   std::size_t count;
   // Every name shown is checked before anything is written.
   Arguments arguments{argc, argv};
-  searchIn(&languages, tone, true, addArguments, &arguments, found, count);
+  searchIn(&languages, tone, true, addArguments, &arguments, found, count, nullptr,
+           classicOnly(codes) ? nullptr : &codes);
   static_assert(listingPadding >= 32 && sequencePadding >= 32);
   static char tonedSequenceAt[maxTonedSize + 32], nameAt[maxResultNameSize + 32];
   int copied = 0;
@@ -187,10 +197,14 @@ void addArguments(void *context, TonedSearch &search) {
     if (f.first != 0)
       sequence = {tonedSequenceAt, tonedSequence(f.emoji, f.first, f.second, tonedSequenceAt)};
     const std::string_view name = resultName(&languages, f, nameAt);
+    if (!classicOnly(codes)) {
+      writeResult(sink, codes, f.emoji, sequence, name);
+      continue;
+    }
     const auto keys = emojiKeys(f.emoji);
     // Room for the line and what its last piece copies past it.
     const std::size_t room =
-        sequence.size() + keys.size() * (maxKeySize + 1) + name.size() + 2 + 32;
+        sequence.size() + keys.size() * (maxClassicKeySize + 1) + name.size() + 2 + 32;
     if (sink.size + room > blockSize + sinkSlack)
       flush(sink);
     char *at = copyPadded(sink.buffer + sink.size, sequence);
@@ -234,12 +248,33 @@ void addArguments(void *context, TonedSearch &search) {
   return status;
 }
 
+// The sets a run reads: those of -codes= (chooseGiven, where `scan`), else EMOJI_CODES's; then
+// the user's aliases. 0, or 2 after a usage error. Built for speed, as every lookup reads the
+// environment here.
+int chooseCodes(int argc, const char *const argv[], const char *const *environment, Codes &codes,
+                Output &err, bool scan) {
+  const int given = scan ? chooseGiven(argc, argv, codes, err) : 0;
+  if (given == 2)
+    return 2;
+  const Environment variables = environmentOf(environment);
+  if (!given && variables.codes)
+    chooseLeniently(variables.codes, codes);
+  readAliases(codes, variables);
+  return 0;
+}
+
 } // namespace
 
 int run(int argc, const char *const argv[], const Input &in, Output &out, Output &err,
         const char *const *environment) {
-  if (argc < 2 || std::string_view(argv[1]).ends_with("-help"))
-    return showUsage(out);
+  // Made here, in zeroed memory: a static with its initial values would cost a file its bytes.
+  alignas(Codes) static unsigned char codesRoom[sizeof(Codes)];
+  Codes &codes = *::new (codesRoom) Codes;
+  if (argc < 2 || std::string_view(argv[1]).ends_with("-help")) {
+    if (const int status = chooseCodes(argc, argv, environment, codes, err, true))
+      return status;
+    return listTo(codes, true, out);
+  }
   // Like -help, only the first argument: anywhere else the word is looked up, as it always was.
   if (const std::string_view first = argv[1]; first == "-version" || first == "--version")
     return writeLine(out, "emoji " EMOJI_VERSION);
@@ -255,6 +290,7 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   bool words = false; // a plain word after the invocation name
   const char *searchText = "";
   const char *language = nullptr; // -lang=, the last one
+  bool codesGiven = false;
   // The scan starts at the invocation name, which is the search text when no other word is given.
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -278,12 +314,16 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
       delivery.newline = false;
     else if (arg == "-inline")
       picking.inlineArea = true;
+    else if (arg == "-aliases")
+      mode = Mode::aliases;
     else if (beginsWith(arg, "-tone=")) { // the last one holds; a bad one anywhere is an error
       // Not substr, which may throw: the runtime that throws is not linked.
       badToneGiven = (tone = parseTone(argv[i] + 6)) == badTone || badToneGiven;
       picking.tone = static_cast<int>(tone);
     } else if (beginsWith(arg, "-lang="))
       language = argv[i] + 6;
+    else if (beginsWith(arg, "-codes="))
+      codesGiven = true;
     else {
       searchText = argv[i];
       words = words || i > 0;
@@ -300,6 +340,8 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
     return 2;
   }
   delivery.environment = environment;
+  if (const int status = chooseCodes(argc, argv, environment, codes, err, codesGiven))
+    return status;
   // Only the search and the picker read language data, and the environment's only for them.
   static lang::Languages languages;
   // Reset only where it is read: a lookup then writes to no page of its own beyond the C library's.
@@ -320,17 +362,20 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   if (!language && (mode == Mode::search || mode == Mode::pick))
     lang::choose(nullptr, environment, languages);
   for (; completionLists > 0; --completionLists)
-    printCompletionList(out);
+    listTo(codes, false, out);
   switch (mode) {
   case Mode::emojize:
-    return filter<Emojizer>(argc, argv, words, tone, in, out, err);
+    return filter<Emojizer>(argc, argv, words, tone, codes, in, out, err);
   case Mode::demojize:
-    return filter<Demojizer>(argc, argv, words, 0, in, out, err);
+    return filter<Demojizer>(argc, argv, words, 0, codes, in, out, err);
   case Mode::search:
-    return searchFor(argc, argv, tone, languages, delivery, out, err);
+    return searchFor(argc, argv, tone, languages, codes, delivery, out, err);
   case Mode::pick:
     picking.languages = &languages;
+    picking.codes = &codes;
     return pickFrom(argc, argv, picking, delivery, out, err);
+  case Mode::aliases:
+    return listAliases(codes, {outputBlock, blockSize, drainTo, &out});
   case Mode::lookup:
     break;
   }
@@ -347,22 +392,24 @@ int run(int argc, const char *const argv[], const Input &in, Output &out, Output
   }
   const std::string_view text = searchText;
   std::optional<std::string_view> value;
-  char lookupKey[maxKeySize];
-  std::string_view key = text;
-  if (text.starts_with(':') || text.ends_with(':')) {
-    value = find(allEmoji, text);
-  } else if (text.size() + 2 <= maxKeySize) { // a longer key is absent without a lookup
-    lookupKey[0] = ':';
-    std::memcpy(lookupKey + 1, text.data(), text.size());
-    lookupKey[text.size() + 1] = ':';
-    key = {lookupKey, text.size() + 2};
-    value = find(allEmoji, key);
-  }
-  if (value && tone != 0)
-    value = inTone(key, tone, *value);
+  if (classicOnly(codes)) {
+    char lookupKey[maxClassicKeySize];
+    std::string_view key = text;
+    if (text.starts_with(':') || text.ends_with(':')) {
+      value = find(allEmoji, text);
+    } else if (text.size() + 2 <= maxClassicKeySize) { // a longer key is absent without a lookup
+      lookupKey[0] = ':';
+      std::memcpy(lookupKey + 1, text.data(), text.size());
+      lookupKey[text.size() + 1] = ':';
+      key = {lookupKey, text.size() + 2};
+      value = find(allEmoji, key);
+    }
+    if (value && tone != 0)
+      value = inTone(key, tone, *value);
+  } else
+    value = valueOfName(codes, text, tone);
   if (!value && getApprox)
-    if (const auto hit = findContaining(allEmoji, searchText))
-      value = tone == 0 ? hit->value : inTone(hit->key, tone, hit->value);
+    value = valueContaining(codes, searchText, tone);
   // A field that names no shortcode is the emoji itself (one picked, or a menu's line), where it
   // holds more than ASCII; never an option to the tool that types it.
   if (!value && given && !text.starts_with('-') &&

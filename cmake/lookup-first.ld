@@ -1,5 +1,6 @@
 /* Added to ld's own script: the code a lookup runs (the start-up, the C library, the front end, the
-   output, the code map and the catalogue) comes first, and the rest after it. The kernel maps up to
+   output, the code map with the sets' and the aliases' reading, and the catalogue) comes first,
+   and the rest after it. The kernel maps up to
    16 pages around each fault, so a lookup then maps the first 64 KiB of code and no more, where it
    otherwise reached the C library at the far end too. */
 SECTIONS
@@ -9,7 +10,11 @@ SECTIONS
     *(.text.startup .text.startup.*)
     */cli/*.o(.text .text.*)
     */output/*.o(.text .text.*)
-    */codemap/*.o(.text .text.*)
+    */codemap/codemap.cpp.o(.text .text.*)
+    */codemap/codes.cpp.o(.text .text.*)
+    */codemap/sets.cpp.o(.text .text.*)
+    */codemap/aliases.cpp.o(.text .text.*)
+    */datafile/*.o(.text .text.*)
     */catalogue/*.o(.text .text.*)
     *musl-relro.c.o(.text .text.*)
     *libc.a:*(.text .text.*)

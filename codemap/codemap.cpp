@@ -19,7 +19,8 @@ constexpr std::string_view nameOf(std::string_view key) { return key.substr(1, k
 constexpr bool wellFormed() {
   for (std::size_t i = 0; i < rowCount; ++i) {
     std::string_view key = rows[i].key;
-    if (key.size() < 3 || key.front() != ':' || key.back() != ':' || key.size() > maxKeySize ||
+    if (key.size() < 3 || key.front() != ':' || key.back() != ':' ||
+        key.size() > maxClassicKeySize ||
         nameOf(key).find_first_of(": \n") != std::string_view::npos ||
         rows[i].value.size() > maxValueSize)
       return false;
@@ -298,7 +299,7 @@ std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
 }
 
 std::uint16_t findRow(const CodeMap &map, std::string_view key) {
-  if (key.size() > maxKeySize)
+  if (key.size() > maxClassicKeySize)
     return noRow;
   char padded[paddedKeySize] = {};
   std::memcpy(padded, key.data(), key.size());
@@ -332,9 +333,9 @@ std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std:
 std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
   // Argument words may be as long as the system allows; a text longer than any key is in none.
   std::size_t size = 0;
-  while (size <= maxKeySize && text[size] != '\0')
+  while (size <= maxClassicKeySize && text[size] != '\0')
     ++size;
-  if (size > maxKeySize)
+  if (size > maxClassicKeySize)
     return std::nullopt;
   // Names hold no colon and no space, and every key is a name in colons: so a text is in a key
   // when, without one colon at either end, it is in a name, at its start after a leading colon and

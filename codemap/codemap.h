@@ -49,9 +49,12 @@ extern const CodeMap emojiCodeMap;
 
 inline constexpr std::size_t listingPadding = 64;
 
-// No key is longer than these, nor any value.
-inline constexpr std::size_t maxKeySize = 38;
+// No key of this table is longer than these, nor any value.
+inline constexpr std::size_t maxClassicKeySize = 38;
 inline constexpr std::size_t maxValueSize = 27;
+// No key of any set (sets.h) nor of an alias is longer, colons included: every path that reads a
+// key has room for this.
+inline constexpr std::size_t maxKeySize = 78;
 // No value has more code points than this, U+FE0F left out.
 inline constexpr std::size_t maxEmojiPoints = 7;
 
@@ -62,9 +65,9 @@ std::optional<std::string_view> find(const CodeMap &map, std::string_view key);
 // The position in walk order of the entry with exactly `key`, or noRow when no entry has it.
 std::uint16_t findRow(const CodeMap &map, std::string_view key);
 
-// As find and findRow for the key of `size` bytes at `key`, size ≤ maxKeySize, but faster: they
-// read whole words, so the memory from `key` must be readable for at least paddedKeySize bytes.
-// Inline (below), for the filters' hot loops.
+// As find and findRow for the key of `size` bytes at `key`, size ≤ maxClassicKeySize, but faster:
+// they read whole words, so the memory from `key` must be readable for at least paddedKeySize
+// bytes. Inline (below), for the filters' hot loops.
 inline constexpr std::size_t paddedKeySize = 40;
 inline std::optional<std::string_view> findPadded(const CodeMap &map, const char *key,
                                                   std::size_t size);

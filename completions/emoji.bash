@@ -14,28 +14,45 @@ _emoji() {
   local command=${COMP_WORDS[0]}
   [[ $command == "~/"* ]] && command=$HOME/${command:2}
 
-  # The last word names nothing, so that the list is all the tool writes.
-  local names
-  names=$("$command" -completion-list "" 2>/dev/null)
+  # The names of the sets that a -codes= before the word chooses (the last one), else those of
+  # EMOJI_CODES, which the tool reads itself; the last word names nothing, so that the list is all
+  # the tool writes.
+  local names codes="" typed
+  local -a before
+  read -ra before <<<"${line% *}"
+  for typed in "${before[@]:1}"; do
+    [[ $typed == -codes=* ]] && codes=$typed
+  done
+  names=$("$command" ${codes:+"$codes"} -completion-list "" 2>/dev/null)
   local IFS=$' \t\n'
+  # The installed data files: beside the executable's bin/ (or, in a build tree, beside the
+  # executable).
+  local exe dir file
+  exe=$(type -P "$command") && exe=$(readlink -f "$exe") && dir=${exe%/*}
   if [[ $word == -lang=* ]]; then
-    # The installed languages: the data files beside the executable's bin/ (or, in a build tree,
-    # beside the executable), and English.
-    local exe dir file langs=en
-    exe=$(type -P "$command") && exe=$(readlink -f "$exe") && dir=${exe%/*}
+    # The installed languages, and English.
+    local langs=en
     for file in "$dir"/../share/emoji/*.lang "$dir"/share/emoji/*.lang; do
       [[ -f $file ]] && file=${file##*/} && langs+=" ${file%.lang}"
     done
     COMPREPLY=($(compgen -P -lang= -W "$langs" -- "${word:6}"))
+  elif [[ $word == -codes=* ]]; then
+    # The installed sets, and classic; each element of the list in turn.
+    local sets=classic list=${word:7} chosen=-codes=
+    for file in "$dir"/../share/emoji/*.codes "$dir"/share/emoji/*.codes; do
+      [[ -f $file ]] && file=${file##*/} && sets+=" ${file%.codes}"
+    done
+    [[ $list == *,* ]] && chosen+=${list%,*},
+    COMPREPLY=($(compgen -P "$chosen" -W "$sets" -- "${list##*,}"))
   elif [[ $word == -tone=* ]]; then
     COMPREPLY=($(compgen -P -tone= -W "0 1 2 3 4 5 none light medium-light medium medium-dark dark" -- "${word:6}"))
   elif [[ $word == :* ]]; then
     # A key typed from its colon is completed whole, closing colon and all.
     COMPREPLY=($(compgen -P : -S : -W "$names" -- "${word:1}"))
   else
-    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -inline -tone= -lang=" -- "$word"))
+    COMPREPLY=($(compgen -W "$names -a -completion-list -emojize -demojize -search -pick -copy -inline -aliases -tone= -lang= -codes=" -- "$word"))
   fi
-  # -tone= and -lang= alone are completed without a space, so that a value follows.
+  # -tone=, -lang= and -codes= alone are completed without a space, so that a value follows.
   [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
 
   # Only the first word can ask for the version.

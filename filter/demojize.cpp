@@ -29,15 +29,26 @@ void writeCluster(const Demojizer &state, Sink &out) {
   }
 }
 
-bool writeShortcode(const Demojizer &state, Sink &out) {
-  char bytes[maxEmojiPoints * 4];
+bool writeShortcode(Demojizer &state, Sink &out) {
+  char bytes[maxTonedPoints * 4];
   std::size_t size = 0;
   for (std::size_t k = 0; k < state.size; ++k)
     size += utf8::encode(state.points[k], bytes + size);
-  const auto entry = findEmoji(emojiCodeMap, {bytes, size});
-  if (!entry || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
+  const bool named = bySets(state);
+  std::string_view key;
+  if (named) {
+    key = keyOf(keysOf(state), bytes, size);
+  } else if (state.size <= maxEmojiPoints) {
+    const auto entry = findEmoji(emojiCodeMap, {bytes, size});
+    key = entry ? entry->key : std::string_view();
+  }
+  if (key.empty() || !shownAsEmoji(state.size, state.points[0], state.secondIsSelector))
     return false;
-  write(out, entry->key);
+  if (named)
+    write(out, ":");
+  write(out, key);
+  if (named)
+    write(out, ":");
   return true;
 }
 
@@ -50,7 +61,7 @@ void add(Demojizer &state, char32_t c, Sink &out) {
     writePoint(out, c);
   } else if (c == emojiSelector) {
     ++state.selectors[state.size];
-  } else if (state.size == maxEmojiPoints) {
+  } else if (state.size == maxTonedPoints) {
     // Longer than any value: no replacement, so the rest can go as it comes.
     writeCluster(state, out);
     writePoint(out, c);
@@ -137,7 +148,12 @@ const unsigned char *step(Demojizer &state, const unsigned char *p, const unsign
 
 } // namespace demojize
 
-void prepare(const Demojizer &) { demojize::buildTables(); }
+void prepare(const Demojizer &state) {
+  if (demojize::bySets(state))
+    demojize::clusterKeys(*state.codes);
+  else
+    demojize::buildTables();
+}
 
 void feed(Demojizer &state, std::string_view input, Sink &out) {
   using namespace demojize;

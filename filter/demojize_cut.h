@@ -21,8 +21,8 @@ struct Cut {
 
 // A cluster cut in place, by the same rules as the state machine, when it ends within `reach`
 // bytes: its length (0 when it does not, or when p begins no code point), and its code points other
-// than U+FE0F, written to `emoji` as UTF-8 up to maxEmojiPoints of them (`emoji` holds
-// maxEmojiPoints * 4 bytes). p must be readable for reach + cutOverread bytes: the last step may
+// than U+FE0F, written to `emoji` as UTF-8 up to maxTonedPoints of them (`emoji` holds
+// maxTonedPoints * 4 bytes). p must be readable for reach + cutOverread bytes: the last step may
 // take a joiner and a code point that begin just inside the reach, and then reads the word after
 // them.
 [[gnu::always_inline]] inline Cut cutAt(const unsigned char *p, std::size_t reach, char *emoji) {
@@ -35,7 +35,7 @@ struct Cut {
     raw += raw < 2;
     if (point.c != emojiSelector && cut.points == 0)
       cut.first = point.c;
-    if (point.c != emojiSelector && ++cut.points <= maxEmojiPoints) {
+    if (point.c != emojiSelector && ++cut.points <= maxTonedPoints) {
       std::memcpy(emoji + cut.size, at, 4); // a fixed size; the bytes past the point do no harm
       cut.size += point.size;
     }

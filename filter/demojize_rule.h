@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "demojize_keys.h"
 #include "filter.h"
 #include "text/emoji.h"
 
@@ -41,6 +42,17 @@ inline bool shownAsEmoji(std::size_t points, char32_t first, bool secondIsSelect
 }
 
 inline const char *chars(const unsigned char *p) { return reinterpret_cast<const char *>(p); }
+
+// Whether the run names clusters by the sets it chose (demojize_keys.h) rather than classic's map.
+inline bool bySets(const Demojizer &state) {
+  return state.codes && !(state.codes->count == 1 && state.codes->chosen[0] == sets::classic);
+}
+// Their keys, built at the first call.
+inline const ClusterKeys &keysOf(Demojizer &state) {
+  if (!state.keys)
+    state.keys = &clusterKeys(*state.codes);
+  return *state.keys;
+}
 
 // The state machine's step: one event at p, where p < end: a code point, a byte that begins none,
 // or the start of a code point that the piece ends inside, kept in the state for the next piece.

@@ -260,7 +260,10 @@ constexpr std::array<ShortShape, 10> shortShapes = [] {
 const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsigned char *end,
                           Sink &out) {
   constexpr std::size_t reach = 48, window = 64;
-  static_assert(maxKeySize <= reach && listingPadding >= reach && sinkSlack >= window + reach);
+  static_assert(maxClassicKeySize <= reach && listingPadding >= reach &&
+                sinkSlack >= window + std::max(reach, maxKeySize));
+  // By the sets a run chose, every cluster goes the general way, its key looked up by its bytes.
+  const bool bySets = demojize::bySets(state);
   // A cluster looked up in place stays inside the piece, though it may begin up to a window past
   // where the loop stands.
   constexpr std::ptrdiff_t margin = window + reach + cutOverread;
@@ -268,7 +271,7 @@ const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsign
   char *const full = out.buffer + out.blockSize;
   int quiet = 0; // windows in a row that held only ASCII
   if constexpr (quickClusters)
-    if (!tablesBuilt)
+    if (!tablesBuilt && !bySets)
       buildTables();
   const char *listing = emojiCodeMap.listing.data();
   while (end - p > margin && !state.open) {
@@ -279,7 +282,7 @@ const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsign
     }
     const unsigned char *from = p; // where a cluster is known to begin
     std::size_t plain;
-    if constexpr (quickClusters) {
+    if (quickClusters && !bySets) {
       // Only the general way needs the window copied as it stands: a cluster taken here copies
       // the ASCII before it itself.
       std::uint64_t high = windowMarks(p, nullptr);
@@ -400,7 +403,7 @@ const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsign
     o -= back;
     if (!isEmojiLead(p[back]))
       continue;
-    char emoji[maxEmojiPoints * 4 + paddedKeySize];
+    char emoji[maxTonedPoints * 4 + paddedKeySize];
     const Cut cut = cutAt(p, reach, emoji);
     if (cut.length == 0) {
       out.size = static_cast<std::size_t>(o - out.buffer);
@@ -410,13 +413,25 @@ const unsigned char *bulk(Demojizer &state, const unsigned char *p, const unsign
       o = out.buffer + out.size;
       continue;
     }
-    const auto entry = cut.points <= maxEmojiPoints ? findEmojiPadded(emojiCodeMap, emoji, cut.size)
-                                                    : std::nullopt;
-    const bool keyed = entry && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
+    std::string_view key;
+    if (bySets) {
+      key = cut.points <= maxTonedPoints ? keyOf(keysOf(state), emoji, cut.size) : key;
+    } else if (cut.points <= maxEmojiPoints) {
+      const auto entry = findEmojiPadded(emojiCodeMap, emoji, cut.size);
+      key = entry ? entry->key : key;
+    }
+    const bool keyed = !key.empty() && shownAsEmoji(cut.points, cut.first, cut.secondIsSelector);
     // Fixed-size copies: the listing's padding, the piece's margin and the sink's slack leave
-    // room for them.
-    std::memcpy(o, keyed ? entry->key.data() : chars(p), reach);
-    o += keyed ? entry->key.size() : cut.length;
+    // room for them. A set's name is written in its colons.
+    if (keyed && bySets) {
+      *o = ':';
+      std::memcpy(o + 1, key.data(), key.size());
+      o[key.size() + 1] = ':';
+      o += key.size() + 2;
+    } else {
+      std::memcpy(o, keyed ? key.data() : chars(p), reach);
+      o += keyed ? key.size() : cut.length;
+    }
     p += cut.length;
   }
   out.size = static_cast<std::size_t>(o - out.buffer);

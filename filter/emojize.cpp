@@ -24,6 +24,54 @@ const char *keyEnd(const char *p, const char *end) {
   return p;
 }
 
+// What a key gives: an emoji (noEmoji: none) and its own tones, first | second << 4.
+struct Match {
+  std::uint16_t emoji = noEmoji;
+  std::uint8_t tones = 0;
+};
+
+const Codes noCodes;
+
+const NameTable &namesOf(Emojizer &state) {
+  if (!state.names)
+    state.names = &nameTable(state.codes ? *state.codes : noCodes);
+  return *state.names;
+}
+
+// Discord's toned form of a key that the table lacks, ":NAME_toneN:" for ":NAME:" in tone N, from
+// the `size` bytes at key, readable for nameTablePadding bytes past their end.
+[[gnu::noinline]] Match discordTone(const NameTable &table, const char *key, std::size_t size) {
+  constexpr std::size_t suffix = sizeof "_toneN" - 1;
+  if (size < suffix + 3 || std::memcmp(key + size - suffix - 1, "_tone", 5) != 0 ||
+      key[size - 2] < '1' || key[size - 2] > '5')
+    return {};
+  char base[maxKeySize + nameTablePadding] = {};
+  std::memcpy(base, key, size - suffix - 1);
+  base[size - suffix - 1] = ':';
+  const NameRecord *slot = findNameOutOfLine(table, base + 1, size - suffix - 1);
+  if (!slot || slot->emoji == noEmoji || slot->tones != 0 || !takesTone(slot->emoji))
+    return {};
+  return {slot->emoji, static_cast<std::uint8_t>(key[size - 2] - '0')};
+}
+
+// What a key that may lie at the end of its memory gives.
+Match emojiOf(Emojizer &state, std::string_view key) {
+  if (key.size() > maxKeySize)
+    return {};
+  char padded[maxKeySize + nameTablePadding] = {};
+  std::memcpy(padded, key.data(), key.size());
+  const NameTable &table = namesOf(state);
+  if (const NameRecord *slot = findNameOutOfLine(table, padded + 1, key.size() - 1))
+    return {slot->emoji, slot->tones};
+  return discordTone(table, padded, key.size());
+}
+
+// Writes an emoji in the tones of its own name, first | second << 4, to o; gives the size.
+std::size_t writeOwnTones(char *o, std::uint16_t emoji, std::uint8_t tones) {
+  const unsigned first = tones & 0xF, second = tones >> 4;
+  return second ? tonedSequence(emoji, first, second, o) : tonedSequence(emoji, first, o);
+}
+
 // Slack's skin tone shortcodes, ":skin-tone-2:" (light) to ":skin-tone-6:" (dark), right after a
 // shortcode whose emoji takes a tone. For the `size` bytes at p that follow one: the tone they give
 // (1 to 5), 0 when they begin no such shortcode, or -1 when they end too early to tell.
@@ -46,8 +94,13 @@ void writeToned(Sink &out, std::uint16_t emoji, unsigned tone) {
 // Writes the emoji of a ":name:" that ends right before p: in the tone of a Slack shortcode right
 // after it, or else in the run's tone, where it takes one. Returns where the text goes on; `end`
 // when the input so far ends inside what may be a Slack shortcode, which the state then keeps.
-const char *writeMatch(Emojizer &state, std::uint16_t emoji, const char *p, const char *end,
-                       Sink &out) {
+const char *writeMatch(Emojizer &state, Match match, const char *p, const char *end, Sink &out) {
+  const std::uint16_t emoji = match.emoji;
+  if (match.tones != 0) {
+    char sequence[maxTonedSize];
+    write(out, {sequence, writeOwnTones(sequence, emoji, match.tones)});
+    return p;
+  }
   // Without a tone to write, and with no Slack shortcode after it, the tone tables stay untouched.
   if ((state.tone == 0 && p < end && *p != ':') || !takesTone(emoji)) {
     write(out, emojiSequence(emoji));
@@ -75,7 +128,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
     const std::uint16_t emoji = state.toned;
     state.toned = noEmoji;
     const char *const after =
-        writeMatch(state, emoji, state.pending, state.pending + kept + added, out);
+        writeMatch(state, {emoji}, state.pending, state.pending + kept + added, out);
     if (state.toned != noEmoji)
       return end;
     // The bytes held that no Slack shortcode took are text again, from where they stand.
@@ -91,10 +144,10 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
   for (; p < end; ++p) {
     if (*p == ':') {
       state.pending[state.pendingSize] = ':';
-      if (const std::uint16_t emoji = emojiOfKey({state.pending, state.pendingSize + 1});
-          emoji != noEmoji) {
+      if (const Match match = emojiOf(state, {state.pending, state.pendingSize + 1});
+          match.emoji != noEmoji) {
         state.pendingSize = 0;
-        return writeMatch(state, emoji, p + 1, end, out);
+        return writeMatch(state, match, p + 1, end, out);
       }
       // The closing colon opens the next candidate.
       write(out, {state.pending, state.pendingSize});
@@ -124,19 +177,21 @@ void copyRun(char *&o, const char *p, std::size_t n) {
 // after the last one replaced, the text copied up to it and its emoji written. The branches on the
 // lookups are the likely way nearly always (a candidate that looks like a key mostly is one), so
 // the output waits for no lookup. Returns where fewer than a stretch's margin of bytes are left.
-const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out) {
+const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &out) {
   constexpr std::size_t stretch = 1024;
   static_assert(stretch % 64 == 0);
-  // A candidate may close, and be copied, up to this far past its stretch.
-  constexpr std::ptrdiff_t margin = 80;
+  // A candidate may close, and be copied, up to this far past its stretch; its key is read in
+  // whole words.
+  constexpr std::ptrdiff_t margin = 96;
   static_assert(margin >= 64 + scan::width && margin >= 64 + 1);
-  static_assert(maxValueSize <= 32 && listingPadding >= 32 && sinkSlack >= 64 + 32 &&
-                margin >= static_cast<std::ptrdiff_t>(paddedKeySize));
+  static_assert(sinkSlack >= 64 + 32 &&
+                margin >= static_cast<std::ptrdiff_t>(maxKeySize + nameTablePadding));
+  const unsigned tone = state.tone;
+  const NameTable *table = nullptr;
   // The openings, in 2 KiB of stack: for threads and for a 16 KiB stack limit (ulimit -s 16)
   // alike. The colons of the stretch and of the 64 bytes after it.
   std::uint16_t openings[stretch + openingSlack];
   std::uint64_t colons[stretch / 64 + 1];
-  const std::uint16_t *const emojiOfRows = rowEmojis();
   char *o = out.buffer + out.size;
   char *const full = out.buffer + out.blockSize;
   const auto flushIfFull = [&] {
@@ -168,21 +223,32 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
     const char *base = p;
     const std::size_t size = std::min<std::size_t>(stretch, end - p - margin) / 64 * 64;
     const std::size_t count = keyOpenings(base, size, openings, colons);
+    if (count > 0 && !table) [[unlikely]]
+      table = &namesOf(state);
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t at = openings[k];
       // The next colon: bits of the colons from the one after the opening on, 57 of them at least.
       std::uint64_t next;
       std::memcpy(&next, reinterpret_cast<const char *>(colons) + (at + 1) / 8, 8);
-      const auto span = static_cast<std::size_t>(std::countr_zero(next >> (at + 1) % 8)) + 1;
+      const unsigned shift = (at + 1) % 8;
+      auto span = static_cast<std::size_t>(std::countr_zero(next >> shift)) + 1;
       const char *colon = base + at;
+      // No colon among the bits read: a long key, or none, which a byte outside keys soon shows.
+      if (span > 64 - shift) [[unlikely]] {
+        const char *stop = keyEnd(colon + 1, colon + keyRoom);
+        span = *stop == ':' ? static_cast<std::size_t>(stop - colon) : keyRoom;
+      }
       // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
       // looked up with the next shortcode's. Both tests in one branch, which the text decides:
       // as three, they mispredict more. The byte read lies inside the margin whatever the span.
       if ((span - 2 >= keyRoom - 2) | (static_cast<signed char>(colon[span - 1]) <= ' '))
         continue;
-      const std::uint16_t row = findCandidateRowPadded(emojiCodeMap, colon, span + 1);
       // Not a key, one without an emoji, or inside a key already replaced.
-      const std::uint16_t emoji = row == noRow ? noEmoji : emojiOfRows[row];
+      const NameRecord *slot = findName(*table, colon + 1, span);
+      Match match = slot ? Match{slot->emoji, slot->tones} : Match{};
+      if (!slot) [[unlikely]]
+        match = discordTone(*table, colon, span + 1);
+      const std::uint16_t emoji = match.emoji;
       if (emoji == noEmoji || colon < p)
         continue;
       // Runs between keys are mostly short: one fixed-size copy.
@@ -194,7 +260,9 @@ const char *emojizeBulk(const char *p, const char *end, unsigned tone, Sink &out
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
       static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
-      if ((tone != 0 || *p == ':') && takesTone(emoji)) {
+      if (match.tones != 0) {
+        o += writeOwnTones(o, emoji, match.tones);
+      } else if ((tone != 0 || *p == ':') && takesTone(emoji)) {
         const int slack = slackTone(p, slackSize);
         o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
         p += slack > 0 ? slackSize : 0;
@@ -220,7 +288,7 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
   const char *const end = p + input.size();
   while (p < end && (state.pendingSize > 0 || state.toned != noEmoji))
     p = continuePending(state, p, end, out);
-  p = emojizeBulk(p, end, state.tone, out);
+  p = emojizeBulk(state, p, end, out);
   while (p < end) {
     const char *colon = scan::find(p, end, ':');
     write(out, {p, static_cast<std::size_t>(colon - p)});
@@ -234,12 +302,11 @@ void feed(Emojizer &state, std::string_view input, Sink &out) {
       std::memcpy(state.pending, colon, state.pendingSize);
       return;
     }
-    const std::uint16_t emoji =
-        stop < reach && *stop == ':'
-            ? emojiOfKey({colon, static_cast<std::size_t>(stop - colon + 1)})
-            : noEmoji;
-    if (emoji != noEmoji) {
-      p = writeMatch(state, emoji, stop + 1, end, out);
+    const Match match = stop < reach && *stop == ':'
+                            ? emojiOf(state, {colon, static_cast<std::size_t>(stop - colon + 1)})
+                            : Match{};
+    if (match.emoji != noEmoji) {
+      p = writeMatch(state, match, stop + 1, end, out);
     } else {
       // The scan goes on at the closing colon, at the byte that no key holds, or where no colon
       // can close a key any more.
@@ -256,3 +323,5 @@ void finish(Emojizer &state, Sink &out) {
   write(out, {state.pending, state.pendingSize});
   state.pendingSize = 0;
 }
+
+void prepare(const Emojizer &state) { nameTable(state.codes ? *state.codes : noCodes); }

@@ -392,6 +392,11 @@ bool convertFile(const Emojizer *emojizer, Emojizer *emojizerAfter, const Demoji
   unsigned threads = threadCount(setting);
   if (threads < 2)
     return true;
+  // Before any thread: they only read the filter's tables.
+  if (emojizer)
+    prepare(*emojizer);
+  else
+    prepare(*demojizer);
   // No more threads than pieces.
   const off_t pieces = (status.st_size - start) / static_cast<off_t>(window) + 1;
   threads = static_cast<unsigned>(std::min(static_cast<off_t>(threads), pieces));

@@ -288,9 +288,8 @@ std::string compile(const std::string &path, const std::string &locale,
   endings.erase(std::unique(endings.begin(), endings.end()), endings.end());
 
   std::string file(headerSize, '\0');
-  std::memcpy(file.data(), magic, sizeof magic);
-  put32(file, versionAt, version);
-  put32(file, emojiCountAt, emojiCount);
+  std::memcpy(file.data(), kind.magic, sizeof kind.magic);
+  put32(file, versionAt, kind.version);
   put32(file, wordCountAt, postings.size());
   if (locale.empty() || locale.size() > localeRoom)
     fail(path, "a locale name that is empty or longer than the header's room for it");
@@ -353,11 +352,7 @@ std::string compile(const std::string &path, const std::string &locale,
   file.resize((file.size() + namePadding + 7) / 8 * 8);
   if (file.size() > maxSize)
     fail(path, "larger than a data file may be");
-  put32(file, sizeAt, file.size());
-  const std::uint64_t sum =
-      checksum(reinterpret_cast<const unsigned char *>(file.data()), file.size());
-  put32(file, checksumAt, static_cast<std::uint32_t>(sum));
-  put32(file, checksumAt + 4, static_cast<std::uint32_t>(sum >> 32));
+  datafile::seal(reinterpret_cast<unsigned char *>(file.data()), file.size());
   return file;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "datafile/datafile.h"
 
 // The layout of a language data file, shared by the build-time compiler (lang/compile.cpp) and the
-// loader (lang/language.h). Every integer is little-endian.
+// loader (lang/language.h). It starts with the header of every data file (datafile/datafile.h),
+// whose name is the CLDR locale the file is of ("de", "zh_Hant"). Every integer is little-endian.
 //
-//   header      magic, version, file size, emoji count, word count, checksum, section offsets,
-//               the CLDR locale the file is of ("de", "zh_Hant"), padded with zero bytes, and the
+//   header      the common fields; word count, section offsets; after the common header, the
 //               offsets of the endings
 //   name sizes  one byte per name (0: none): emojiCount names, then the five skin tone modifiers',
 //               then the catalogue's groupCount groups', then the picker's labels (Label)
@@ -27,15 +27,14 @@
 // A posting is a varint of (gap << 5 | tie << 3 | first << 2 | has): the emoji at the previous
 // posting's position plus 1 plus gap (the first one's gap counts from 0); how English ranks this
 // emoji among the word's (lang/compile.cpp: ties), 0 to maxTie; whether the word means this emoji
-// first (meantFirst), as a key named by the query does; and how the emoji has the word (Has). The
-// checksum is the sum, modulo 2^64, of the file's
-// 8-byte words read with the checksum's own word as zero: it catches damage, while the bounds
-// checks at every use stop a file made to pass it from reading outside itself.
+// first (meantFirst), as a key named by the query does; and how the emoji has the word (Has).
 
 namespace lang::format {
 
-inline constexpr char magic[8] = {'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'};
-inline constexpr std::uint32_t version = 3;
+using datafile::checksum, datafile::checksumAt, datafile::emojiCountAt, datafile::maxSize,
+    datafile::read32, datafile::read64, datafile::sizeAt, datafile::versionAt, datafile::write32;
+
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'L', 'N', 'G'}, 3, ".lang"};
 inline constexpr std::size_t toneNames = 5;
 // The picker's own words, after the groups' names.
 enum Label : std::size_t { recentLabel, noneLabel, favouritesLabel, labelNames };
@@ -49,72 +48,22 @@ inline constexpr std::size_t maxEnding = 16;
 inline constexpr std::size_t nameBlock = 8, wordBlock = 16;
 // Bytes after the name text that any file has, so that a name can be copied in 32-byte pieces.
 inline constexpr std::size_t namePadding = 32;
-// No data file is larger: anything bigger is no file of ours.
-inline constexpr std::size_t maxSize = 4 << 20;
-// The room for the locale's name in the header; a longer name has no file.
-inline constexpr std::size_t localeRoom = 16;
+inline constexpr std::size_t localeAt = datafile::nameAt, localeRoom = datafile::nameRoom;
 
-// The header's fields, as byte offsets.
+// The header's own fields, as byte offsets.
 enum Field : std::size_t {
-  versionAt = 8,
-  sizeAt = 12,
-  emojiCountAt = 16,
   wordCountAt = 20,
-  checksumAt = 24,
   nameSizesAt = 32,
   nameStartsAt = 36,
   wordStartsAt = 40,
   nameTextAt = 44,
   wordsAt = 48,
   wordsEndAt = 52,
-  localeAt = 56,
-  endingsAt = localeAt + localeRoom,
+  endingsAt = datafile::headerSize,
   endingsEndAt = endingsAt + 4,
   headerSize = endingsEndAt + 4,
 };
 
 inline std::uint32_t read16(const unsigned char *at) { return at[0] | at[1] << 8; }
-
-inline std::uint32_t read32(const unsigned char *at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-inline void write32(unsigned char *at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    at[i] = static_cast<unsigned char>(value >> 8 * i);
-}
-
-inline std::uint64_t read64(const unsigned char *at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, 8);
-  if constexpr (std::endian::native == std::endian::big)
-    word = __builtin_bswap64(word);
-  return word;
-}
-
-// The checksum of `size` bytes (a multiple of 8), its own field read as zero, since it reads the
-// whole file on every start in a language: in a file aligned to 16 bytes (as the loader's copy
-// is), sixteen bytes an instruction where the target has vector registers, four sums at once.
-inline std::uint64_t checksum(const unsigned char *data, std::size_t size) {
-  std::uint64_t total = 0;
-  std::size_t at = 0;
-  if (std::endian::native == std::endian::little &&
-      reinterpret_cast<std::uintptr_t>(data) % 16 == 0) {
-    typedef std::uint64_t Lanes __attribute__((vector_size(16), may_alias));
-    const auto *lanes = static_cast<const Lanes *>(__builtin_assume_aligned(data, 16));
-    Lanes a{}, b{}, c{}, d{};
-    for (; at + 64 <= size; at += 64, lanes += 4) {
-      a += lanes[0];
-      b += lanes[1];
-      c += lanes[2];
-      d += lanes[3];
-    }
-    a += b + c + d;
-    total = a[0] + a[1];
-  }
-  for (; at < size; at += 8)
-    total += read64(data + at);
-  return total - read64(data + checksumAt);
-}
 
 } // namespace lang::format

@@ -1,10 +1,5 @@
 #include "language.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "format.h"
@@ -230,16 +225,9 @@ bool typosIn(const Language &language, std::string_view word, Matches &matches) 
 
 bool fromMemory(const unsigned char *d, std::size_t size, std::string_view locale,
                 Language &language) {
-  if (size < headerSize || size > maxSize || size % 8 != 0 || std::memcmp(d, magic, 8) != 0 ||
-      read32(d + versionAt) != version || read32(d + sizeAt) != size ||
-      read32(d + emojiCountAt) != emojiCount || checksum(d, size) != read64(d + checksumAt))
+  // The endings' offsets follow the common header.
+  if (!datafile::checked(d, size, kind, locale) || size < headerSize)
     return false;
-  // A file of another language under this one's name (a copy of fr.lang as de.lang) is refused.
-  if (locale.size() > localeRoom || std::memcmp(d + localeAt, locale.data(), locale.size()) != 0)
-    return false;
-  for (std::size_t i = locale.size(); i < localeRoom; ++i)
-    if (d[localeAt + i] != 0)
-      return false;
   language = {d, size, false};
   const Sections s = sections(language);
   // The sections in their order, each wholly inside the file: the fixed-size ones by their sizes,
@@ -273,74 +261,19 @@ bool fromMemory(const unsigned char *d, std::size_t size, std::string_view local
   return true;
 }
 
-namespace {
-
-// Opens and checks the data file of the locale in the directory that the first `at` bytes of path
-// (PATH_MAX of them) name, followed by subdir.
-bool openIn(char *path, std::size_t at, std::string_view subdir, std::string_view locale,
-            Language &language) {
-  if (at + subdir.size() + locale.size() + 6 > 4096)
+bool open(std::string_view locale, Language &language, const char *dir) {
+  datafile::File file;
+  if (!datafile::open(kind, locale, file, dir))
     return false;
-  std::memcpy(path + at, subdir.data(), subdir.size());
-  std::memcpy(path + at + subdir.size(), locale.data(), locale.size());
-  std::memcpy(path + at + subdir.size() + locale.size(), ".lang", 6);
-  // Without waiting: a FIFO or a device put in the file's place would block a plain open, and is
-  // refused once open.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0)
-    return false;
-  // A copy, not a mapping: a file rewritten in place while mapped would end the process (SIGBUS)
-  // where it shrank, while a copy is checked once and then stays as it was checked. A file that
-  // changes while it is read fails the checks, or passes them whole.
-  struct stat info;
-  void *copy = MAP_FAILED;
-  std::size_t size = 0;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= maxSize) {
-    size = static_cast<std::size_t>(info.st_size);
-    copy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  }
-  auto *bytes = static_cast<unsigned char *>(copy);
-  bool whole = copy != MAP_FAILED;
-  for (std::size_t got = 0; whole && got < size;) {
-    const ssize_t part = pread(fd, bytes + got, size - got, static_cast<off_t>(got));
-    whole = part > 0;
-    got += whole ? static_cast<std::size_t>(part) : 0;
-  }
-  ::close(fd);
-  if (whole && fromMemory(bytes, size, locale, language))
+  if (fromMemory(file.data, file.size, locale, language))
     return true;
-  if (copy != MAP_FAILED)
-    munmap(copy, size);
+  datafile::close(file);
   return false;
 }
 
-} // namespace
-
-bool open(std::string_view locale, Language &language, const char *dir) {
-  // Off the stack: the tool runs within a 16 KiB stack limit (ulimit -s 16).
-  static char path[4096];
-  if (dir) {
-    const std::size_t at = std::strlen(dir);
-    if (at + 1 > sizeof path)
-      return false;
-    std::memcpy(path, dir, at);
-    path[at] = '/';
-    return openIn(path, at + 1, "", locale, language);
-  }
-  const ssize_t got = readlink("/proc/self/exe", path, sizeof path);
-  if (got <= 0 || static_cast<std::size_t>(got) >= sizeof path)
-    return false;
-  std::size_t at = static_cast<std::size_t>(got);
-  while (at > 0 && path[at - 1] != '/')
-    --at;
-  // The installed layout first, then a build tree's.
-  return openIn(path, at, "../share/emoji/", locale, language) ||
-         openIn(path, at, "share/emoji/", locale, language);
-}
-
 void close(Language &language) {
-  munmap(const_cast<unsigned char *>(language.data), language.size);
+  datafile::File file{language.data, language.size};
+  datafile::close(file);
   language = {};
 }
 

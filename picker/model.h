@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codemap/codes.h"
 #include "keys.h"
 #include "lang/language.h"
 #include "recent.h"
@@ -50,6 +51,8 @@ struct Model {
   lang::Languages *languages = nullptr;
   // The search that found the rows, for what its words matched in them; null: none.
   const Search *search = nullptr;
+  // The names shown beside each emoji; null: classic's.
+  const Codes *codes = nullptr;
   // While the tone chooser is open: its rows, and the list's, given back when it closes.
   bool choosing = false;
   std::uint16_t choiceRows[1 + toneCount] = {};

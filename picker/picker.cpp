@@ -92,7 +92,8 @@ void search() {
     // As -search lists them: each toned form its own row, in its tones; the others in the
     // picker's tone.
     const TonedSearch &search =
-        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount, ranks);
+        searchIn(model.languages, 0, false, addQuery, nullptr, forms, resultCount, ranks,
+                 model.codes && !classicOnly(*model.codes) ? model.codes : nullptr);
     recentFirst(recent, forms, ranks, resultCount);
     for (std::size_t k = 0; k < resultCount; ++k) {
       hits[k] = forms[k].emoji;
@@ -361,6 +362,7 @@ int pick(const PickOptions &options, std::string_view &picked, Output &err) {
   model.ownTones = ownTones;
   model.pinned = &favourites.pinned;
   model.languages = options.languages;
+  model.codes = options.codes;
   model.tone = options.tone >= 0 ? static_cast<unsigned>(options.tone) : recent.tone;
   setQuery(model, options.query);
   search();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "codemap/codes.h"
 #include "lang/language.h"
 #include "output/output.h"
 
@@ -12,6 +13,8 @@ struct PickOptions {
   // The user's languages beside English, for their words and names (lang/language.h); null or
   // none: English only.
   lang::Languages *languages = nullptr;
+  // The names shown beside each emoji (codemap/codes.h); null: classic's.
+  const Codes *codes = nullptr;
 };
 
 // The interactive picker, on the terminal the process belongs to (/dev/tty), so that standard

@@ -90,13 +90,35 @@ void cutMatched(Writer &w, const Search *search, std::string_view text) {
   cut(w, tail(text, done));
 }
 
-void putKeys(Writer &w, std::uint16_t emoji, bool space, const Search *search) {
+// The emoji's keys, each after a space where `space` (else after the first), the parts that the
+// words of `search` (if any) matched highlighted; whether there was any.
+bool putKeys(Writer &w, const Model &model, std::uint16_t emoji, bool space, const Search *search) {
+  if (model.codes != nullptr && !classicOnly(*model.codes)) {
+    struct Put {
+      Writer &w;
+      const Search *search;
+      bool space;
+    } put{w, search, space};
+    namesOf(
+        *model.codes, emoji,
+        [](void *context, std::string_view name, const Hit &) {
+          Put &p = *static_cast<Put *>(context);
+          cut(p.w, p.space ? " :"sv : ":"sv);
+          cutMatched(p.w, p.search, name);
+          cut(p.w, ":"sv);
+          p.space = true;
+          return true;
+        },
+        &put);
+    return put.space;
+  }
   for (const std::uint16_t row : emojiKeys(emoji)) {
     if (space)
       cut(w, " "sv);
     cutMatched(w, search, keyOf(row));
     space = true;
   }
+  return space;
 }
 
 // Where a row's or the status line's name is written, one at a time, off the stack.
@@ -152,8 +174,7 @@ void putRow(Writer &w, const Model &model, std::size_t at) {
   if (w.width >= text) {
     column(w, text);
     w.used = text - 1;
-    putKeys(w, row, false, model.search);
-    if (!emojiKeys(row).empty())
+    if (putKeys(w, model, row, false, model.search))
       cut(w, " "sv);
     cutMatched(w, model.search, shownName(model, row, tones, nameRoom));
   }
@@ -186,7 +207,7 @@ void putStatus(Writer &w, const Model &model, std::size_t results) {
   cut(w, groupShown(model, emojiGroup(emoji)));
   cut(w, " › "sv);
   cut(w, shownName(model, emoji, tones, nameRoom));
-  putKeys(w, emoji, true, nullptr);
+  putKeys(w, model, emoji, true, nullptr);
   std::string_view points{sequence, shownSequence(model, emoji, tones, sequence)};
   cut(w, " "sv);
   for (std::size_t size; !points.empty(); points.remove_prefix(size)) {

@@ -43,7 +43,8 @@ alignas(TonedSearch) unsigned char searchRoom[sizeof(TonedSearch)];
 
 const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool checkNames,
                             void (*add)(void *context, TonedSearch &search), void *context,
-                            Found *out, std::size_t &count, std::uint32_t *ranks) {
+                            Found *out, std::size_t &count, std::uint32_t *ranks,
+                            const Codes *codes) {
   const bool more = languages != nullptr && languages->count > 0;
   static char name[maxResultNameSize];
   TonedSearch *search;
@@ -53,6 +54,7 @@ const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool chec
     if (more)
       for (Search *s : {&search->search, &search->untoned})
         s->moreWords = languageWords, s->moreNamed = languageNamed, s->moreContext = languages;
+    search->search.codes = search->untoned.codes = codes;
     add(context, *search);
     count = results(*search, out, ranks);
     for (std::size_t k = 0; checkNames && more && k < count; ++k)

@@ -14,11 +14,13 @@
 // results to `out`, which has room for maxFound, and their count to `count`. A language whose data
 // file fails a check in use, during the search or, where `checkNames`, in the names of the results
 // (resultName), is as if absent from then on: the search runs again without it, so that nothing
-// it gave shows. Gives the search, which stays as it is until the next call. Where `ranks` is
-// given, the results' ranks go there too (search.h: results).
+// it gave shows. With `codes` (codemap/codes.h; null: classic's alone), the keys and words of
+// their names count as Search::codes says. Gives the search, which stays as it is until the next
+// call. Where `ranks` is given, the results' ranks go there too (search.h: results).
 const TonedSearch &searchIn(lang::Languages *languages, unsigned tone, bool checkNames,
                             void (*add)(void *context, TonedSearch &search), void *context,
-                            Found *out, std::size_t &count, std::uint32_t *ranks = nullptr);
+                            Found *out, std::size_t &count, std::uint32_t *ranks = nullptr,
+                            const Codes *codes = nullptr);
 
 // The most bytes resultName writes: a language's name and its two tones' names, 255 bytes each,
 // with ": " and ", " between.

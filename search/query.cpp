@@ -42,6 +42,46 @@ using words::lower;
 // One word's matches, kept out of the stack, and zero from the start (constinit: no start-up code).
 constinit WordMatch match{};
 
+// The emoji of a key (its name in colons), in the names the search reads.
+std::uint16_t keyEmoji(const Search &search, std::string_view key) {
+  if (!search.codes)
+    return emojiOfKey(key);
+  Hit hit;
+  return lookUp(*search.codes, {key.data() + 1, key.size() - 2}, hit) ? hit.meaning.emoji : noEmoji;
+}
+
+// Notes the emoji of the aliases' and the chosen sets' names (but classic's, whose words the
+// index has already) that have a word, cut at "_", "-" and "+", that equals `word` (folded: ASCII
+// lowercase), as a keyword, or begins with it.
+void matchNameWords(const Codes &codes, std::string_view word, WordMatch &match) {
+  const auto add = [&](std::string_view name, std::uint16_t emoji) {
+    if (emoji >= emojiCount || word.empty())
+      return;
+    for (std::size_t at = 0; at < name.size();) {
+      std::size_t end = at;
+      while (end < name.size() && name[end] != '_' && name[end] != '-' && name[end] != '+')
+        ++end;
+      const std::string_view part(name.data() + at, end - at);
+      if (part.size() == word.size() && part == word)
+        noteLanguage(match, {emoji, lang::format::keyword, false, 0});
+      else if (part.starts_with(word))
+        note(match, emoji, prefix, english::Inflection::none);
+      at = end + 1;
+    }
+  };
+  for (std::size_t i = 0; i < codes.aliases.count; ++i)
+    add(codes.aliases.list[i].name, codes.aliases.list[i].meaning.emoji);
+  for (std::size_t i = 0; i < codes.count; ++i) {
+    const sets::Set *set = setData(static_cast<sets::Id>(codes.chosen[i]));
+    for (std::size_t k = 0; set && k < set->count; ++k) {
+      std::string_view name;
+      sets::Meaning meaning;
+      if (sets::entryAt(*set, k, name, meaning))
+        add(name, meaning.emoji);
+    }
+  }
+}
+
 // The letters of a folded word: its characters.
 std::size_t letterCount(std::string_view word) {
   std::size_t letters = 0;
@@ -51,8 +91,8 @@ std::size_t letterCount(std::string_view word) {
 }
 
 // Looks up a word (`raw` as typed, `folded` its fold, or empty where it is too long) in the index,
-// the groups and the languages: its matches into `match`, and to `meant` what the languages say it
-// means as a key.
+// the groups, the chosen sets' and aliases' names and the languages: its matches into `match`, and
+// to `meant` what the languages say it means as a key.
 void lookUp(const Search &search, std::string_view raw, std::string_view folded, EmojiSet &meant) {
   match.any = {};
   if (!folded.empty()) {
@@ -69,6 +109,8 @@ void lookUp(const Search &search, std::string_view raw, std::string_view folded,
     lookUpWord(match, root, {yForm, yToo ? root.size() : 0}, folded, ending);
     // Its group's and subgroup's emoji, lowest, by the stem.
     lookUpGroup(match, root);
+    if (search.codes)
+      matchNameWords(*search.codes, folded, match);
   }
   if (search.moreWords)
     search.moreWords(search.moreContext, raw, false, match, meant);
@@ -218,7 +260,7 @@ void addArgument(Search &search, std::string_view argument) {
     for (std::size_t i = 0; i < name.size(); ++i)
       key[1 + i] = lower(name[i]);
     key[name.size() + 1] = ':';
-    const std::uint16_t keyed = emojiOfKey({key, name.size() + 2});
+    const std::uint16_t keyed = keyEmoji(search, {key, name.size() + 2});
     EmojiSet both = alone;
     if (keyed != noEmoji)
       both.add(keyed);
@@ -254,7 +296,7 @@ std::uint16_t keyedEmoji(const Search &search) {
   key[0] = ':';
   copy(name, key + 1);
   key[name.size() + 1] = ':';
-  return emojiOfKey({key, name.size() + 2});
+  return keyEmoji(search, {key, name.size() + 2});
 }
 
 bool isPhrase(std::string_view name, std::string_view phrase) {

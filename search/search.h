@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codemap/codemap.h"
+#include "codemap/codes.h"
 
 // The search over the catalogue, by meaning, by name, by emoticon or by the emoji itself, in
 // English and in the user's languages (moreWords: lang/language.h's words, by way of
@@ -130,6 +131,10 @@ struct Search {
                     EmojiSet &meant) = nullptr;
   bool (*moreNamed)(void *context, std::size_t emoji, std::string_view phrase) = nullptr;
   void *moreContext = nullptr;
+  // The names the run reads (codemap/codes.h), where they are others than classic's alone: then
+  // the key that the arguments name is theirs, and the words of their aliases' and sets' names
+  // are words of their emoji beside the classic keys' (as close as words of a short name).
+  const Codes *codes = nullptr;
   // The first saidRoom words, folded, with their stems and whether they were taken as typos.
   struct Said {
     char word[maxWordSize], root[maxWordSize];

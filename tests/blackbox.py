@@ -510,7 +510,27 @@ class Threads(unittest.TestCase):
                 self.assertEqual(first + rest, expected)
 
 
+class Sets(unittest.TestCase):
+    def test_sets_and_aliases_in_a_real_process(self):
+        with tempfile.TemporaryDirectory() as config:
+            env = dict(os.environ, XDG_CONFIG_HOME=config, EMOJI_CODES="github")
+            self.assertEqual(run(["emoji", "running_man"], env=env), (0, "\U0001F3C3\u200D\u2642\uFE0F\n".encode(), b""))
+            self.assertEqual(run(["emoji", "-codes=nope", "smile"], env=env),
+                             (2, b"", b"emoji: -codes=nope: no such set (classic, github, slack, discord, cldr, emojibase)\n"))
+            # A FIFO in the aliases file's place is never waited on.
+            os.mkdir(os.path.join(config, "emoji"))
+            os.mkfifo(os.path.join(config, "emoji", "aliases"))
+            self.assertEqual(run(["emoji", "smile"], env=env, timeout=60), (0, SMILE, b""))
+            self.assertEqual(run(["emoji", "-aliases"], env=env, timeout=60), (0, b"", b""))
+
+
 if __name__ == "__main__":
     EMOJI = os.path.abspath(sys.argv[1])
     EMULATOR = sys.argv[2:]
-    unittest.main(argv=sys.argv[:1], verbosity=1)
+    # The runs read no user's aliases and choose no set but where a test says so.
+    os.environ.pop("EMOJI_CODES", None)
+    os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="blackbox-config-")
+    try:
+        unittest.main(argv=sys.argv[:1], verbosity=1)
+    finally:
+        os.rmdir(os.environ["XDG_CONFIG_HOME"])

@@ -88,7 +88,7 @@ TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
   std::multiset<std::string> listed, given;
   for (const Listed &e : fullyQualified())
     listed.insert(encode(e.sequence) + " " + e.name + " " + e.group + " " + e.subgroup);
-  std::size_t toned = 0;
+  std::size_t toned = 0, longest = 0;
   for (std::size_t i = 0; i < emojiCount; ++i) {
     const std::string where =
         std::string(groupName(emojiGroup(i))) + " " + std::string(subgroupName(emojiSubgroup(i)));
@@ -98,6 +98,13 @@ TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
       const std::size_t nameSize = tonedName(i, first, second, name);
       ASSERT_LE(sequenceSize, maxTonedSize);
       ASSERT_LE(nameSize, maxNameSize);
+      std::size_t points = 0;
+      for (std::size_t b = 0; b < sequenceSize; ++b)
+        points += (static_cast<unsigned char>(sequence[b]) & 0xC0) != 0x80;
+      const std::string_view text(sequence, sequenceSize);
+      for (std::size_t at = text.find("\uFE0F"); at != text.npos; at = text.find("\uFE0F", at + 1))
+        --points;
+      longest = std::max(longest, points);
       given.insert(std::string(sequence, sequenceSize) + " " + std::string(name, nameSize) + " " +
                    where);
     };
@@ -121,6 +128,7 @@ TEST(Catalogue, TonedFormsAreUnicodesFullyQualifiedEmoji) {
   }
   EXPECT_EQ(toned, 2040u);
   EXPECT_EQ(given, listed);
+  EXPECT_EQ(longest, maxTonedPoints);
 }
 
 TEST(Catalogue, PresentationIsUnicodes) {

@@ -31,6 +31,20 @@ def starting(prefix, extra=()):
     return {n for n in [*names(), *extra] if n.startswith(prefix)}
 
 
+def set_names(name):
+    """The names of a shortcode set's committed table."""
+    out = set()
+    for line in open(os.path.join(HERE, "..", "codemap", "sets", name + ".txt"), encoding="utf-8"):
+        if not line.startswith("#"):
+            out.update(line.rstrip("\n").split("\t")[2].split())
+    return out
+
+
+SETS = ["classic", "github", "slack", "discord", "cldr", "emojibase"]
+OPTIONS = ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy", "-inline",
+           "-aliases", "-tone=", "-lang=", "-codes="]
+
+
 # (line typed before Tab, the words the completion must offer for its last word)
 CASES = [
     ("emoji smi", starting("smi")),
@@ -38,10 +52,8 @@ CASES = [
     ("emoji :smi", {":%s:" % n for n in starting("smi")}),
     ("emoji :", {":%s:" % n for n in names()}),
     ("emoji -a smirk_", {"smirk_cat"}),
-    ("emoji -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick", "-copy",
-                               "-inline", "-tone=", "-lang=", "-version", "--version"])),
-    ("emoji smile -", starting("-", ["-a", "-completion-list", "-emojize", "-demojize", "-search", "-pick",
-                                     "-copy", "-inline", "-tone=", "-lang="])),
+    ("emoji -", starting("-", OPTIONS + ["-version", "--version"])),
+    ("emoji smile -", starting("-", OPTIONS)),
     # -tone= and its values, words of its own.
     ("emoji -tone=", {"-tone=" + v for v in "0 1 2 3 4 5 none light medium-light medium medium-dark dark".split()}),
     ("emoji smile -tone=medium", {"-tone=medium", "-tone=medium-light", "-tone=medium-dark"}),
@@ -51,6 +63,14 @@ CASES = [
     ("emoji -search herz -lang=zh", {"-lang=zh", "-lang=zh_Hant", "-lang=zh_Hant_HK"}),
     ("emoji -lang=e", {"-lang=el", "-lang=en", "-lang=es", "-lang=es_419", "-lang=es_MX", "-lang=es_US",
                        "-lang=et", "-lang=eu"}),
+    # -codes= and the installed sets, an element of the list at a time; then the names of the sets
+    # that the last -codes= chooses.
+    ("emoji -codes=", {"-codes=" + s for s in SETS}),
+    ("emoji -codes=github,s", {"-codes=github,slack"}),
+    ("emoji -codes=github,slack,c", {"-codes=github,slack,classic", "-codes=github,slack,cldr"}),
+    ("emoji -codes=discord thumbsup_tone", {n for n in set_names("discord") if n.startswith("thumbsup_tone")}),
+    ("emoji -codes=slack -codes=github pleading_f", {"pleading_face"}),
+    ("emoji -codes=slack flag-u", {n for n in set_names("slack") if n.startswith("flag-u")}),
     ("emoji zzq", set()),
     ("emoji :zzq", set()),
 ]
@@ -61,8 +81,9 @@ def environment(**extra):
                         HOME.name)
 
 
-def shell(command, **kw):
-    p = subprocess.run(command, capture_output=True, text=True, env=environment(), timeout=120, **kw)
+def shell(command, extra=None, **kw):
+    p = subprocess.run(command, capture_output=True, text=True, env=environment(**(extra or {})), timeout=120,
+                       **kw)
     if p.returncode != 0 or p.stderr:
         raise AssertionError("%s: status %d: %s" % (command[0], p.returncode, p.stderr))
     return p.stdout
@@ -72,7 +93,7 @@ class Completion(unittest.TestCase):
     def test_tool_is_the_one_completed(self):
         self.assertEqual(shell(["sh", "-c", "command -v emoji"]).strip(), EMOJI)
 
-    def bash(self, line, with_bash_completion, words=None, **kw):
+    def bash(self, line, with_bash_completion, words=None, extra=None, **kw):
         # bash's own split: ':' and '=' are words of their own (COMP_WORDBREAKS), and readline
         # replaces only what follows the last break, so that part of the typed word stays in front
         # of each reply.
@@ -85,13 +106,31 @@ class Completion(unittest.TestCase):
             "_emoji; printf '%s\\n' \"${COMPREPLY[@]}\"",
         ])
         kept = re.sub(r"[^:=\s]*$", "", line.split(" ")[-1])
-        return {kept + r for r in shell(["bash", "--norc", "--noprofile", "-c", script], **kw).splitlines() if r}
+        return {kept + r for r in shell(["bash", "--norc", "--noprofile", "-c", script], extra, **kw).splitlines()
+                if r}
 
     def test_bash(self):
         for with_bash_completion in (False, True):
             for line, expected in CASES:
                 with self.subTest(line=line, bash_completion=with_bash_completion):
                     self.assertEqual(self.bash(line, with_bash_completion), expected)
+
+    def test_emoji_codes_chooses_the_names(self):
+        # The variable, unless a -codes= on the line says otherwise; the user's aliases first.
+        os.makedirs(os.path.join(HOME.name, "home", ".config", "emoji"), exist_ok=True)
+        aliases = os.path.join(HOME.name, "home", ".config", "emoji", "aliases")
+        with open(aliases, "w") as f:
+            f.write("pleading_mine :pleading_face:\n")
+        try:
+            extra = {"EMOJI_CODES": "github"}
+            expected = {"pleading_face", "pleading_mine"}
+            self.assertEqual(self.bash("emoji pleading", False, extra=extra), expected)
+            self.assertEqual(self.bash("emoji -codes=classic pleading", False, extra=extra), {"pleading_mine"})
+            out = shell(["fish", "--no-config", "-c", "source %s; complete -C 'emoji pleading'" % shlex.quote(FISH)],
+                        extra)
+            self.assertEqual({l.split("\t")[0] for l in out.splitlines()}, expected)
+        finally:
+            os.remove(aliases)
 
     def test_bash_leaves_redirections_to_bash_completion(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -114,9 +153,10 @@ class Completion(unittest.TestCase):
                 # zsh keeps a typed colon in front of the matches (compset -P) and the closing one
                 # after them (a suffix), so they are bare names.
                 colon = ":" if line.split(" ")[-1].startswith(":") else ""
-                # Likewise a typed -tone= stays in front of its values.
+                # Likewise a typed -tone= stays in front of its values, and a list's elements
+                # before the last.
                 last = line.split(" ")[-1]
-                tone = last[:6] if last.startswith(("-tone=", "-lang=")) else ""
+                tone = re.sub(r"[^=,]*$", "", last) if last.startswith(("-tone=", "-lang=", "-codes=")) else ""
                 self.assertEqual({tone + colon + m + colon for m in matches}, expected)
         self.assertIn("buffer:emoji :smiling_imp: \n", blocks[-1])
 

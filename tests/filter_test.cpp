@@ -116,6 +116,24 @@ TEST_P(EveryPath, EmojizeCases) {
       {"\xFF:smile:\xC3", "\xFF\U0001F604\xC3"},
       // Unicode's fully-qualified form, whatever U+FE0F the table's value holds.
       {":hole: :coffee: :man_pilot:", "\U0001F573\uFE0F \u2615 \U0001F468\u200D\u2708\uFE0F"},
+      // Every set's names, classic's first; a set's toned names; Discord's toned form of any
+      // name whose emoji takes a tone; Slack's only after a name without a tone of its own.
+      {":pleading_face: :flag-us: :running_man:", "\U0001F97A \U0001F1FA\U0001F1F8 \U0001F3C3"},
+      {"a:thumbsup_tone3:b", "a\U0001F44D\U0001F3FDb"},
+      {":raising_hand_man_tone3::v_tone2:",
+       "\U0001F64B\U0001F3FD\u200D\u2642\uFE0F\u270C\U0001F3FC"},
+      {":smile_tone2: :v_tone6: :v_tone0: :_tone3:", ":smile_tone2: :v_tone6: :v_tone0: :_tone3:"},
+      {":thumbsup_tone1::skin-tone-3: :+1::skin-tone-3:",
+       "\U0001F44D\U0001F3FB:skin-tone-3: \U0001F44D\U0001F3FC"},
+      {":handshake_tone1_tone5:", "\U0001FAF1\U0001F3FB\u200D\U0001FAF2\U0001F3FF"},
+      // Names up to 78 bytes with their colons, and none longer.
+      {"x:couple_with_heart_person_person_medium_light_skin_tone_medium_dark_skin_tone:y",
+       "x\U0001F9D1\U0001F3FC\u200D\u2764\uFE0F\u200D\U0001F9D1\U0001F3FEy"},
+      {":couple_with_heart_person_person_medium_light_skin_tone_medium_dark_skin_tonex:",
+       ":couple_with_heart_person_person_medium_light_skin_tone_medium_dark_skin_tonex:"},
+      // Lone modifiers, components and regional indicators name no emoji.
+      {":skin-tone-3: :tone3: :light_skin_tone: :red_hair: :regional_indicator_a:",
+       ":skin-tone-3: :tone3: :light_skin_tone: :red_hair: :regional_indicator_a:"},
   });
   // Bytes that a C string cannot hold.
   const std::string nul("a\0:joy:\0", 8);
