@@ -47,14 +47,6 @@ std::string_view nameIn(const Language &language, std::size_t i, bool &ok) {
   return ok ? std::string_view(reinterpret_cast<const char *>(d + at), size) : std::string_view();
 }
 
-// The number of letters (characters) in a folded word.
-std::size_t letters(std::string_view word) {
-  std::size_t count = 0;
-  for (char c : word)
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 // The endings section: a 16-bit count, a 16-bit offset (from the section's start) per ending,
 // then the endings, each its size (a byte) and its bytes. Checked when the file was opened: every
 // ending lies inside the section, and they are in ascending order.
@@ -88,12 +80,12 @@ constexpr std::size_t maxCuts = maxEnding + 1;
 std::size_t cutsOf(const unsigned char *d, const Sections &s, std::string_view word,
                    std::size_t *cuts) {
   std::size_t count = 0;
-  if (endingCount(d, s) == 0 || letters(word) < minStemLetters)
+  if (endingCount(d, s) == 0 || words::letters(word) < minStemLetters)
     return 0;
   for (std::size_t at = word.size() > maxEnding ? word.size() - maxEnding : 0; at <= word.size();
        ++at)
     if ((at == word.size() || (static_cast<unsigned char>(word[at]) & 0xC0) != 0x80) &&
-        letters(words::part(word, 0, at)) >= minStemLetters &&
+        words::letters(words::part(word, 0, at)) >= minStemLetters &&
         isEnding(d, s, words::from(word, at)))
       cuts[count++] = at;
   return count;
@@ -204,13 +196,13 @@ bool typosIn(const Language &language, std::string_view word, Matches &matches) 
   const Sections s = sections(language);
   const unsigned char *d = language.data;
   std::size_t at = s.words;
-  const std::size_t size = letters(word);
+  const std::size_t size = words::letters(word);
   for (std::size_t k = 0; k < s.wordCount; ++k) {
     Record record;
     if (!recordAt(d, s, at, record))
       return false;
     at = record.end;
-    const std::size_t here = letters(record.text);
+    const std::size_t here = words::letters(record.text);
     if (here + 1 < size || here > size + 1 || !words::oneEdit(word, record.text))
       continue;
     if (!readPostings(d, record, [&](std::size_t emoji, std::uint32_t posting) {

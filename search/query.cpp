@@ -82,14 +82,6 @@ void matchNameWords(const Codes &codes, std::string_view word, WordMatch &match)
   }
 }
 
-// The letters of a folded word: its characters.
-std::size_t letterCount(std::string_view word) {
-  std::size_t letters = 0;
-  for (char c : word)
-    letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return letters;
-}
-
 // Looks up a word (`raw` as typed, `folded` its fold, or empty where it is too long) in the index,
 // the groups, the chosen sets' and aliases' names and the languages: its matches into `match`, and
 // to `meant` what the languages say it means as a key.
@@ -155,14 +147,14 @@ constexpr std::size_t minCompoundLetters = 3;
 bool addCompound(Search &search, std::string_view folded) {
   char word[maxWordSize];
   const std::string_view whole(word, copy(folded, word));
-  if (letterCount(whole) < 2 * minCompoundLetters)
+  if (words::letters(whole) < 2 * minCompoundLetters)
     return false;
   EmojiSet scratch;
   for (std::size_t at = 1; at < whole.size(); ++at) {
     if ((static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80)
       continue;
     const std::string_view left = words::part(whole, 0, at), right = words::from(whole, at);
-    if (letterCount(left) < minCompoundLetters || letterCount(right) < minCompoundLetters)
+    if (words::letters(left) < minCompoundLetters || words::letters(right) < minCompoundLetters)
       continue;
     lookUp(search, left, left, scratch);
     EmojiSet both = match.any;
@@ -203,7 +195,7 @@ void addWord(Search &search, std::string_view raw) {
       return;
     match.any = {}; // what the parts matched apart
     // A typo, when nothing begins with the word, nor with its parts.
-    typo = letterCount(folded) >= minTypoLetters;
+    typo = words::letters(folded) >= minTypoLetters;
     if (typo) {
       lookUpTypos(match, folded);
       EmojiSet scratch;

@@ -75,6 +75,14 @@ constexpr std::string_view from(std::string_view text, std::size_t at) {
   return {text.data() + at, text.size() - at};
 }
 
+// The characters of a word: each byte that continues no UTF-8 sequence starts one.
+inline std::size_t letters(std::string_view word) {
+  std::size_t count = 0;
+  for (char c : word)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 // Whether a and b are one edit apart, counted in characters (each byte that continues no UTF-8
 // sequence starts one): a character inserted or dropped, changed, or two neighbours swapped.
 // Words of more than maxEditLetters characters are never one edit apart.
