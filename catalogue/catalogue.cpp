@@ -414,6 +414,16 @@ std::size_t emojiSubgroup(std::size_t i) {
 std::size_t emojiGroup(std::size_t i) { return subgroupGroup[emojiSubgroup(i)]; }
 std::string_view groupName(std::size_t g) { return textOf(groupNames[g]); }
 std::string_view subgroupName(std::size_t s) { return textOf(subgroupNames[s]); }
+
+// The subgroup of the words written as signs, found when the table is made: no names to read.
+constexpr std::size_t wordSigns = [] {
+  std::size_t s = 0;
+  while (s < subgroupCount && subgroupRows[s].name != "alphanum")
+    ++s;
+  return s;
+}();
+static_assert(wordSigns < subgroupCount, "groups.inc must have the subgroup alphanum");
+bool isWordSign(std::size_t i) { return emojiSubgroup(i) == wordSigns; }
 unsigned emojiVersion(std::size_t i) { return versions[i]; }
 
 bool takesTone(std::size_t i) { return records[i].tone != untoned; }

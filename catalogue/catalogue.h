@@ -35,6 +35,8 @@ std::size_t emojiGroup(std::size_t i);
 std::size_t emojiSubgroup(std::size_t i);
 std::string_view groupName(std::size_t g);
 std::string_view subgroupName(std::size_t s);
+// Whether it is a word written as a sign: of Unicode's subgroup alphanum (🆒, 🆗, 🆕).
+bool isWordSign(std::size_t i);
 // The Emoji version that added it, in tenths: E0.6 gives 6, E15.1 gives 151.
 unsigned emojiVersion(std::size_t i);
 
@@ -58,7 +60,8 @@ std::size_t tonedSequence(std::size_t i, unsigned first, unsigned second, char *
 std::size_t tonedName(std::size_t i, unsigned tone, char *out);
 std::size_t tonedName(std::size_t i, unsigned first, unsigned second, char *out);
 inline constexpr std::size_t maxTonedSize = 40, maxNameSize = 96;
-// No emoji in any of its tones has more code points than this, U+FE0F left out (🧑🏻‍❤️‍💋‍🧑🏼).
+// No emoji in any of its tones has more code points than this, U+FE0F left out
+// (🧑🏻‍❤️‍💋‍🧑🏼).
 inline constexpr std::size_t maxTonedPoints = 9;
 // The emoji of which `emoji` is a toned form, U+FE0F aside, with its tones in `first` and `second`
 // (equal for a form with one), or noEmoji when it is no such form.

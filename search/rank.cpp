@@ -60,8 +60,6 @@ static_assert(static_cast<unsigned>(Inflection::plural) == 1 &&
 // rest.
 constexpr unsigned queriedTier = 0, keyedTier = 1, wordsTier = 2, restTier = 3;
 constexpr unsigned tierOfSource(unsigned source) { return source <= other ? wordsTier : restTier; }
-// The subgroup of the words written as signs.
-constexpr std::string_view wordSigns = "alphanum";
 
 unsigned newness(std::size_t e) {
   const std::string_view sequence = emojiSequence(e);
@@ -113,7 +111,7 @@ bool nameHolds(std::size_t e, std::string_view phrase) {
 // other emoji.
 std::uint16_t firstByKey(const Search &search) {
   const std::uint16_t keyed = keyedEmoji(search);
-  if (keyed == noEmoji || subgroupName(emojiSubgroup(keyed)) == wordSigns)
+  if (keyed == noEmoji || isWordSign(keyed))
     return noEmoji;
   if (search.phraseSize > sizeof search.phrase)
     return keyed;
