@@ -116,12 +116,15 @@ std::uint16_t firstByKey(const Search &search) {
   if (search.phraseSize > sizeof search.phrase)
     return keyed;
   const std::string_view phrase(search.phrase, search.phraseSize);
+  // Most keys' emoji have the words in their names: the other emoji are read only where not.
+  if (nameHolds(keyed, phrase))
+    return keyed;
   std::uint16_t named = noEmoji;
   search.matched.forEach([&](std::size_t e) {
     if (named == noEmoji && e != keyed && namedBy(e, phrase))
       named = static_cast<std::uint16_t>(e);
   });
-  return named != noEmoji && !nameHolds(keyed, phrase) ? named : keyed;
+  return named != noEmoji ? named : keyed;
 }
 
 } // namespace
