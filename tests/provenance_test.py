@@ -20,7 +20,8 @@ import inputs  # noqa: E402
 INPUTS, MADE = inputs.manifest(os.path.join(ROOT, "PROVENANCE"))
 GENERATED = re.compile(r"^\W*(Generated|Extracted) by (\S+) ")
 BY_HAND = re.compile(r"^\W*Written by hand")
-SOURCE = re.compile(r"^(npm:(@[a-z0-9.-]+/)?[a-z0-9.-]+@[0-9][0-9.]*(:\S+)?|deb:[a-z0-9.+-]+@[0-9][0-9a-z.+~-]*|own)$")
+# Where an input is from: a registry, a package at a version, maybe the file in it; or the project.
+SOURCE = re.compile(r"^([a-z]+:(@[\w.-]+/)?[\w.+-]+@[0-9]\S*|own)$")
 
 
 def tree():

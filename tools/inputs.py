@@ -4,7 +4,6 @@ Unicode's emoji table read in emoji-test.txt's form.
 A generator imports it with tools/ on its path; a failure ends the run with the generator's name
 and the reason, as the generators' own failures do.
 """
-import glob
 import hashlib
 import os
 import re
@@ -80,10 +79,6 @@ def package(folder, name):
             return path
     fail("PROVENANCE pins no npm package %s" % name)
 
-
-def made_files(pattern):
-    """The files of the tree that a [made] row's glob names."""
-    return sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, pattern)))
 
 
 def without_selectors(points):
