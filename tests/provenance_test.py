@@ -99,6 +99,9 @@ class Manifest(unittest.TestCase):
                 if "/" not in name:
                     self.assertRegex(source, r"^npm:", "a tarball is an npm package's")
                     continue
+                if os.path.isabs(name):
+                    self.assertRegex(source, r"^deb:", "an installed file is a Debian package's")
+                    continue
                 self.assertIn(name, FILES)
                 if sha256 == inputs.OWN:
                     self.assertEqual(source, "own")
@@ -130,7 +133,7 @@ class Manifest(unittest.TestCase):
 
 class Copyright(unittest.TestCase):
     def test_every_listed_file_is_under_its_own_licence(self):
-        wanted = {name: row[2] for name, row in INPUTS.items() if "/" in name}
+        wanted = {name: row[2] for name, row in INPUTS.items() if "/" in name and not os.path.isabs(name)}
         wanted.update({name: row[1] for name, row in made().items()})
         for name, licence in sorted(wanted.items()):
             with self.subTest(name):

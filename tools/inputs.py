@@ -53,8 +53,8 @@ def listed(name):
 
 
 def pinned(name):
-    """The path of the file NAME (a path from the top of the tree), after checking it against its
-    sha256 in PROVENANCE."""
+    """The path of the file NAME (a path from the top of the tree, or an installed package's
+    absolute path), after checking it against its sha256 in PROVENANCE."""
     row = manifest()[0].get(name)
     if row is None or row[0] == OWN:
         fail("%s is not pinned in PROVENANCE" % name)
