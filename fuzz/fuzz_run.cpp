@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string_view mode;
   // The scan starts at the invocation name, as the run's does.
   for (const std::string &word : words)
-    if (word == "-emojize" || word == "-demojize" || word == "-search" || word == "-pick")
+    if (word == "-emojize" || word == "-demojize" || word == "-search" || word == "-pick" ||
+        word == "-aliases")
       mode = word;
   // So would a -copy with no display, for OSC 52.
   bool copying = false, typing = false, newline = true;
@@ -151,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(rest.starts_with(names));
     rest.remove_prefix(names.size());
   }
+  // The aliases' listing reads the caller's file, which the fuzzer does not write.
+  if (mode == "-aliases")
+    return 0;
   // A search writes whole lines, each an emoji of the catalogue and then its keys and name.
   if (mode == "-search") {
     std::size_t lines = 0;
@@ -173,8 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       filter = words[i];
     else if (i > 0 && words[i] != "-a" && words[i] != "-completion-list" && words[i] != "-search" &&
              words[i] != "-pick" && words[i] != "-copy" && words[i] != "-inline" &&
-             words[i] != "-type" && words[i] != "-n" && !words[i].starts_with("-tone=") &&
-             !words[i].starts_with("-lang="))
+             words[i] != "-type" && words[i] != "-n" && words[i] != "-aliases" &&
+             !words[i].starts_with("-tone=") && !words[i].starts_with("-lang=") &&
+             !words[i].starts_with("-codes="))
       input += words[i] + " ";
   if (!filter.empty()) {
     if (!input.empty())
