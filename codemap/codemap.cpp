@@ -66,14 +66,12 @@ constexpr std::array<char, listingSize + listingPadding> listingText = [] {
 
 // Followed by namesPadding zero bytes, so that the loose search reads it in whole blocks.
 constexpr std::size_t namesPadding = 64;
-constexpr std::array<char, namesSize + namesPadding> namesText = [] {
-  std::array<char, namesSize + namesPadding> text{};
-  std::size_t at = 0;
-  for (const Row &row : rows) {
-    append(text, at, nameOf(row.key));
-    append(text, at, " ");
-  }
-  return text;
+// Each name's size, so that making the names text from the listing needs no search for its end.
+constexpr std::array<std::uint8_t, rowCount> nameSizes = [] {
+  std::array<std::uint8_t, rowCount> sizes{};
+  for (std::size_t i = 0; i < rowCount; ++i)
+    sizes[i] = static_cast<std::uint8_t>(rows[i].key.size() - 2);
+  return sizes;
 }();
 
 constexpr std::array<std::uint16_t, rowCount + 1> lineTable = [] {
@@ -284,10 +282,35 @@ struct Lookup {
     }();
 
 constinit const CodeMap emojiCodeMap = {{lookup.listing.data(), listingSize},
-                                        {namesText.data(), namesSize},
                                         lookup.lines,
                                         {lookup.keys.choices, lookup.keys.rows},
                                         {emojiIndex.laid.choices, emojiIndex.laid.rows}};
+
+std::string_view classicNames() {
+  // Zero bytes past the names, and room for a name's whole words at the end.
+  static char names[namesSize + namesPadding];
+  static bool made = false;
+  if (!made) {
+    // Each name copied in whole blocks from its line (the listing's padding covers what is read),
+    // the bytes past it overwritten by the next.
+    char *at = names;
+    const char *listing = lookup.listing.data();
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const char *name = listing + lookup.lines[i] + 1;
+      const std::size_t size = nameSizes[i];
+      std::memcpy(at, name, 16);
+      for (std::size_t copied = 16; copied < size; copied += 8)
+        std::memcpy(at + copied, name + copied, 8);
+      at[size] = ' ';
+      at += size + 1;
+    }
+    std::memset(at, 0, namesPadding);
+    made = true;
+  }
+  return {names, namesSize};
+}
+
+std::size_t classicNamesSize() { return namesSize; }
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   const std::uint16_t row = findRow(map, key);
@@ -350,8 +373,9 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
       return std::nullopt;
   if (coreSize == 0)
     return wantStart && wantEnd ? std::nullopt : std::optional(entryAt(map, 0));
-  const char *names = map.names.data();
-  const char *const end = names + map.names.size();
+  const std::string_view all = classicNames();
+  const char *names = all.data();
+  const char *const end = names + all.size();
   const auto first = static_cast<unsigned char>(core[0]);
   const auto last = static_cast<unsigned char>(core[coreSize - 1]);
   for (const char *at = names; at + coreSize <= end; at += 32) {
