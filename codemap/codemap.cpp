@@ -255,10 +255,16 @@ std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, un
 }
 #endif
 
-// Whether the name that holds [at, at + size) of the names text starts at `at` (wantStart) and
-// ends at its end (wantEnd), as a colon before or after the text asks.
-bool anchored(const char *names, const char *at, std::size_t size, bool wantStart, bool wantEnd) {
-  return (!wantStart || at == names || at[-1] == ' ') && (!wantEnd || at[size] == ' ');
+// Whether [at, at + size) of the listing, a text without colons, lies in a key's name, starting
+// the name (wantStart) and ending it (wantEnd) where a colon before or after the text asks: a
+// value holds no colon, and a space parts it from its key.
+bool anchored(const char *at, std::size_t size, bool wantStart, bool wantEnd) {
+  if ((wantStart && at[-1] != ':') || (wantEnd && at[size] != ':'))
+    return false;
+  while (*--at != ':')
+    if (*at == ' ')
+      return false;
+  return true;
 }
 
 // What a lookup reads, in one section: so it lies in as few pages as it can, and the kernel's
@@ -373,29 +379,26 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
       return std::nullopt;
   if (coreSize == 0)
     return wantStart && wantEnd ? std::nullopt : std::optional(entryAt(map, 0));
-  const std::string_view all = classicNames();
-  const char *names = all.data();
-  const char *const end = names + all.size();
+  // The listing's first byte is a key's colon, which the text holds none of.
+  const char *listing = map.listing.data();
+  const char *const end = listing + map.listing.size();
   const auto first = static_cast<unsigned char>(core[0]);
   const auto last = static_cast<unsigned char>(core[coreSize - 1]);
-  for (const char *at = names; at + coreSize <= end; at += 32) {
+  for (const char *at = listing; at + coreSize <= end; at += 32) {
     // A candidate is rare, so 32 places cost a few compares and a branch.
     for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
          marks &= marks - 1) {
       const char *place = at + std::countr_zero(marks);
       if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
-          !anchored(names, place, coreSize, wantStart, wantEnd))
+          !anchored(place, coreSize, wantStart, wantEnd))
         continue;
-      // The name around the place, looked up as its key.
-      const char *start = place, *stop = place + coreSize;
-      while (start > names && start[-1] != ' ')
+      // The key around the place, colons included.
+      const char *start = place - 1, *stop = place + coreSize;
+      while (*start != ':')
         --start;
-      while (*stop != ' ')
+      while (*stop != ':')
         ++stop;
-      char key[paddedKeySize] = {':'};
-      std::memcpy(key + 1, start, static_cast<std::size_t>(stop - start));
-      key[stop - start + 1] = ':';
-      return entryAt(map, findRow(map, {key, static_cast<std::size_t>(stop - start + 2)}));
+      return entryAt(map, findRow(map, {start, static_cast<std::size_t>(stop + 1 - start)}));
     }
   }
   return std::nullopt;
