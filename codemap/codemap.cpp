@@ -278,12 +278,11 @@ struct Lookup {
 
 } // namespace
 
-[[gnu::section(".rodata.lookup")]] constexpr std::array<std::array<std::uint64_t, 41>, 2>
-    hashing::blockMasks = [] {
-      std::array<std::array<std::uint64_t, 41>, 2> masks{};
-      for (std::size_t block = 0; block < 2; ++block)
-        for (std::size_t size = 0; size < masks[block].size(); ++size)
-          masks[block][size] = lowBytes(size > 8 * block ? size - 8 * block : 0);
+[[gnu::section(".rodata.lookup")]] constexpr std::array<std::uint64_t, 49> hashing::blockMasks =
+    [] {
+      std::array<std::uint64_t, 49> masks{};
+      for (std::size_t k = 0; k < masks.size(); ++k)
+        masks[k] = lowBytes(k > 8 ? k - 8 : 0);
       return masks;
     }();
 

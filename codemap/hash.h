@@ -54,15 +54,17 @@ constexpr std::uint64_t lowBytes(std::size_t n) {
   return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * n) - 1;
 }
 
-// The masks of a text's first two blocks, by its size (up to 40): tables, so that finding them
-// takes no branch on the size. They lie beside the tables a lookup reads (codemap.cpp).
-extern const std::array<std::array<std::uint64_t, 41>, 2> blockMasks;
+// The masks of a text's first two blocks, by its size (up to 40): a table, so that finding them
+// takes no branch on the size. Entry k is lowBytes(k - 8), none below 8 and all from 16: the
+// second block's mask at `size`, the first block's at size + 8. It lies beside the tables a lookup
+// reads (codemap.cpp).
+extern const std::array<std::uint64_t, 49> blockMasks;
 
 // The blocks of `size` bytes at p, read as whole words and masked, without a branch on the size:
 // p must be readable for max(size, 16) bytes, size at most 40.
 inline Blocks blocksAt(const char *p, std::size_t size) {
   const std::uint64_t long_ = -std::uint64_t{size > 16};
-  return {wordAt(p) & blockMasks[0][size], wordAt(p + 8) & blockMasks[1][size],
+  return {wordAt(p) & blockMasks[size + 8], wordAt(p + 8) & blockMasks[size],
           wordAt(p + (size > 16 ? size : 16) - 8) & long_};
 }
 
