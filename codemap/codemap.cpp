@@ -66,13 +66,6 @@ constexpr std::array<char, listingSize + listingPadding> listingText = [] {
 
 // Followed by namesPadding zero bytes, so that the loose search reads it in whole blocks.
 constexpr std::size_t namesPadding = 64;
-// Each name's size, so that making the names text from the listing needs no search for its end.
-constexpr std::array<std::uint8_t, rowCount> nameSizes = [] {
-  std::array<std::uint8_t, rowCount> sizes{};
-  for (std::size_t i = 0; i < rowCount; ++i)
-    sizes[i] = static_cast<std::uint8_t>(rows[i].key.size() - 2);
-  return sizes;
-}();
 
 constexpr std::array<std::uint16_t, rowCount + 1> lineTable = [] {
   std::array<std::uint16_t, rowCount + 1> lines{};
@@ -255,6 +248,27 @@ std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, un
 }
 #endif
 
+// The size of the name that starts at `name` in the listing: up to its closing colon, which lies
+// within 40 bytes, so that the words read stay in the listing's padding.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+std::size_t nameSize(const char *name) {
+  const Block colons = Block{} + ':';
+  const std::uint32_t marks =
+      marksOf(blockAt(name) == colons) | marksOf(blockAt(name + 16) == colons) << 16;
+  return marks ? std::countr_zero(marks)
+               : 32 + std::countr_zero(marksOf(blockAt(name + 32) == colons));
+}
+#else
+std::size_t nameSize(const char *name) {
+  for (std::size_t at = 0;; at += 8) {
+    const std::uint64_t x = hashing::wordAt(name + at) ^ 0x3A3A3A3A3A3A3A3Au;
+    if (const std::uint64_t marks = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u)
+      return at + std::countr_zero(marks) / 8;
+  }
+}
+#endif
+static_assert(maxClassicKeySize - 2 <= 40 && listingPadding >= 48);
+
 // Whether [at, at + size) of the listing, a text without colons, lies in a key's name, starting
 // the name (wantStart) and ending it (wantEnd) where a colon before or after the text asks: a
 // value holds no colon, and a space parts it from its key.
@@ -302,10 +316,8 @@ std::string_view classicNames() {
     const char *listing = lookup.listing.data();
     for (std::size_t i = 0; i < rowCount; ++i) {
       const char *name = listing + lookup.lines[i] + 1;
-      const std::size_t size = nameSizes[i];
-      std::memcpy(at, name, 16);
-      for (std::size_t copied = 16; copied < size; copied += 8)
-        std::memcpy(at + copied, name + copied, 8);
+      const std::size_t size = nameSize(name);
+      std::memcpy(at, name, 40);
       at[size] = ' ';
       at += size + 1;
     }
