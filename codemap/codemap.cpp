@@ -80,17 +80,18 @@ static_assert(rowCount < slotCount && rowCount < noRow);
 
 // Laying out an index tries, bucket by bucket from the fullest, the first choice that puts all of
 // the bucket's hashes into free slots.
-struct Laid {
-  std::array<std::uint8_t, bucketCount> choices{};
+template <std::size_t Buckets> struct Laid {
+  std::array<std::uint8_t, Buckets> choices{};
   std::array<std::uint16_t, slotCount> rows{};
   bool complete = true;
 };
 
 // Lays out an index over the given rows, each with its hash.
-template <std::size_t N>
-constexpr Laid layOut(const std::array<std::uint16_t, N> &members, std::size_t count,
-                      const std::array<std::uint32_t, N> &hashes) {
-  Laid laid;
+template <std::size_t Buckets, std::size_t N>
+constexpr Laid<Buckets> layOut(const std::array<std::uint16_t, N> &members, std::size_t count,
+                               const std::array<std::uint32_t, N> &hashes) {
+  constexpr std::size_t bucketCount = Buckets;
+  Laid<Buckets> laid;
   laid.rows.fill(noRow);
   // The members sorted by bucket (counting sort), and the buckets by size, fullest first.
   std::array<std::size_t, bucketCount + 1> start{};
@@ -136,14 +137,14 @@ constexpr Laid layOut(const std::array<std::uint16_t, N> &members, std::size_t c
   return laid;
 }
 
-constexpr Laid keyIndex = [] {
+constexpr Laid<keyBuckets> keyIndex = [] {
   std::array<std::uint16_t, rowCount> members{};
   std::array<std::uint32_t, rowCount> hashes{};
   for (std::size_t i = 0; i < rowCount; ++i) {
     members[i] = static_cast<std::uint16_t>(i);
     hashes[i] = hash(rows[i].key);
   }
-  return layOut(members, rowCount, hashes);
+  return layOut<keyBuckets>(members, rowCount, hashes);
 }();
 static_assert(keyIndex.complete, "no perfect layout of the key index: change the multiplier");
 
@@ -171,7 +172,7 @@ constexpr Stripped withoutSelectors(std::string_view value) {
 // the first of its names. A value that equals an earlier one differs from it only in U+FE0F if at
 // all, which would make the lookup ambiguous; no value has more code points than the filters hold.
 struct EmojiIndex {
-  Laid laid;
+  Laid<emojiBuckets> laid;
   bool exact = true;
 };
 constexpr EmojiIndex emojiIndex = [] {
@@ -199,7 +200,7 @@ constexpr EmojiIndex emojiIndex = [] {
     members[count] = static_cast<std::uint16_t>(i);
     hashes[count++] = h;
   }
-  index.laid = layOut(members, count, hashes);
+  index.laid = layOut<emojiBuckets>(members, count, hashes);
   return index;
 }();
 static_assert(emojiIndex.exact, "two values differ only in U+FE0F, or one is too long");
@@ -284,7 +285,7 @@ bool anchored(const char *at, std::size_t size, bool wantStart, bool wantEnd) {
 // What a lookup reads, in one section: so it lies in as few pages as it can, and the kernel's
 // read-around maps no neighbouring tables for it.
 struct Lookup {
-  Laid keys;
+  Laid<keyBuckets> keys;
   std::array<std::uint16_t, rowCount + 1> lines;
   std::array<char, listingSize + listingPadding> listing;
 };
@@ -355,7 +356,7 @@ std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji) {
 }
 
 std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std::size_t size) {
-  const std::uint16_t row = rowAt(map.emojis, hashOf(size, blocksAt(emoji, size)));
+  const std::uint16_t row = rowAt<emojiBuckets>(map.emojis, hashOf(size, blocksAt(emoji, size)));
   if (row == noRow)
     return std::nullopt;
   // Most values hold no U+FE0F: then the value is the emoji itself and ends its line, after the

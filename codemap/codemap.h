@@ -132,14 +132,15 @@ template <class Visit> void walk(const CodeMap &map, Visit visit) {
       return;
 }
 
-// The row in an index's slot for a hash.
-inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
-  return index.rows[hashing::slotOf(h, index.choices[h & (hashing::bucketCount - 1)])];
+// The row in an index's slot for a hash, the index of `Buckets` buckets (hash.h).
+template <std::size_t Buckets> inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
+  return index.rows[hashing::slotOf(h, index.choices[h & (Buckets - 1)])];
 }
 
 [[gnu::always_inline]] inline std::uint16_t findRowPadded(const CodeMap &map, const char *key,
                                                           std::size_t size) {
-  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  const std::uint16_t row =
+      rowAt<hashing::keyBuckets>(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   if (row == noRow)
     return noRow;
   // The line starts with the key and a space; the listing's padding covers the words read.
@@ -149,7 +150,8 @@ inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
 
 [[gnu::always_inline]] inline std::uint16_t
 findCandidateRowPadded(const CodeMap &map, const char *key, std::size_t size) {
-  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  const std::uint16_t row =
+      rowAt<hashing::keyBuckets>(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   // A longer key holds no colon where the text's last one is, a shorter one has its last colon
   // where the text holds none: only the key of the same size can match all its bytes.
   return row != noRow && hashing::samePadded(map.listing.data() + map.lines[row], key, size)

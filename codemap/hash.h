@@ -89,9 +89,10 @@ constexpr bool sameWithoutSelectors(std::string_view value, std::string_view emo
   return at == emoji.size();
 }
 
-// The perfect hash indexes have 2048 slots and 512 buckets. The low bits of a hash pick its bucket;
-// the bucket's choice picks a multiplier, and the top 11 bits of the hash times it are the slot.
-inline constexpr std::size_t slotCount = 2048, bucketCount = 512;
+// The perfect hash indexes have 2048 slots, and buckets as few as lay them out: 512 for the keys,
+// 256 for the values. The low bits of a hash pick its bucket; the bucket's choice picks a
+// multiplier, and the top 11 bits of the hash times it are the slot.
+inline constexpr std::size_t slotCount = 2048, keyBuckets = 512, emojiBuckets = 256;
 
 constexpr std::size_t slotOf(std::uint32_t h, std::uint8_t choice) {
   return static_cast<std::uint32_t>(h * ((choice + 1u) * 0x9E3779B9u | 1u)) >> 21;
