@@ -238,7 +238,17 @@ std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, un
   };
   return half(at) | half(at + 16) << 16;
 }
+// Whether any of the 64 places from `at` could start the text: the compares of placesAt for them
+// all, with one gathering of marks.
+bool anyPlaceAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
+  const Block firsts = Block{} + first, lasts = Block{} + last;
+  const auto part = [&](const char *p) {
+    return reinterpret_cast<Block>((blockAt(p) == firsts) & (blockAt(p + size - 1) == lasts));
+  };
+  return marksOf(part(at) | part(at + 16) | part(at + 32) | part(at + 48)) != 0;
+}
 #else
+bool anyPlaceAt(const char *, std::size_t, unsigned char, unsigned char) { return true; }
 std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
   std::uint32_t places = 0;
   for (unsigned i = 0; i < 32; ++i)
@@ -396,22 +406,25 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
   const char *const end = listing + map.listing.size();
   const auto first = static_cast<unsigned char>(core[0]);
   const auto last = static_cast<unsigned char>(core[coreSize - 1]);
-  for (const char *at = listing; at + coreSize <= end; at += 32) {
-    // A candidate is rare, so 32 places cost a few compares and a branch.
-    for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
-         marks &= marks - 1) {
-      const char *place = at + std::countr_zero(marks);
-      if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
-          !anchored(place, coreSize, wantStart, wantEnd))
-        continue;
-      // The key around the place, colons included.
-      const char *start = place - 1, *stop = place + coreSize;
-      while (*start != ':')
-        --start;
-      while (*stop != ':')
-        ++stop;
-      return entryAt(map, findRow(map, {start, static_cast<std::size_t>(stop + 1 - start)}));
-    }
+  for (const char *block = listing; block + coreSize <= end; block += 64) {
+    // A candidate is rare, so 64 places cost a few compares and a branch.
+    if (!anyPlaceAt(block, coreSize, first, last))
+      continue;
+    for (const char *at = block; at < block + 64 && at + coreSize <= end; at += 32)
+      for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
+           marks &= marks - 1) {
+        const char *place = at + std::countr_zero(marks);
+        if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
+            !anchored(place, coreSize, wantStart, wantEnd))
+          continue;
+        // The key around the place, colons included.
+        const char *start = place - 1, *stop = place + coreSize;
+        while (*start != ':')
+          --start;
+        while (*stop != ':')
+          ++stop;
+        return entryAt(map, findRow(map, {start, static_cast<std::size_t>(stop + 1 - start)}));
+      }
   }
   return std::nullopt;
 }
