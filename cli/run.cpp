@@ -44,7 +44,7 @@ bool drainTo(void *context, std::string_view block) {
   if (usage)
     put(out, "== Supported Emoji ==\n");
   if (classicOnly(codes)) {
-    put(out, usage ? emojiCodeMap.listing : emojiCodeMap.names);
+    put(out, usage ? emojiCodeMap.listing : classicNames());
     return usage ? flushed(out, 0) : 0;
   }
   Sink sink{outputBlock, blockSize, drainTo, &out};

@@ -66,15 +66,6 @@ constexpr std::array<char, listingSize + listingPadding> listingText = [] {
 
 // Followed by namesPadding zero bytes, so that the loose search reads it in whole blocks.
 constexpr std::size_t namesPadding = 64;
-constexpr std::array<char, namesSize + namesPadding> namesText = [] {
-  std::array<char, namesSize + namesPadding> text{};
-  std::size_t at = 0;
-  for (const Row &row : rows) {
-    append(text, at, nameOf(row.key));
-    append(text, at, " ");
-  }
-  return text;
-}();
 
 constexpr std::array<std::uint16_t, rowCount + 1> lineTable = [] {
   std::array<std::uint16_t, rowCount + 1> lines{};
@@ -89,17 +80,18 @@ static_assert(rowCount < slotCount && rowCount < noRow);
 
 // Laying out an index tries, bucket by bucket from the fullest, the first choice that puts all of
 // the bucket's hashes into free slots.
-struct Laid {
-  std::array<std::uint8_t, bucketCount> choices{};
+template <std::size_t Buckets> struct Laid {
+  std::array<std::uint8_t, Buckets> choices{};
   std::array<std::uint16_t, slotCount> rows{};
   bool complete = true;
 };
 
 // Lays out an index over the given rows, each with its hash.
-template <std::size_t N>
-constexpr Laid layOut(const std::array<std::uint16_t, N> &members, std::size_t count,
-                      const std::array<std::uint32_t, N> &hashes) {
-  Laid laid;
+template <std::size_t Buckets, std::size_t N>
+constexpr Laid<Buckets> layOut(const std::array<std::uint16_t, N> &members, std::size_t count,
+                               const std::array<std::uint32_t, N> &hashes) {
+  constexpr std::size_t bucketCount = Buckets;
+  Laid<Buckets> laid;
   laid.rows.fill(noRow);
   // The members sorted by bucket (counting sort), and the buckets by size, fullest first.
   std::array<std::size_t, bucketCount + 1> start{};
@@ -145,14 +137,14 @@ constexpr Laid layOut(const std::array<std::uint16_t, N> &members, std::size_t c
   return laid;
 }
 
-constexpr Laid keyIndex = [] {
+constexpr Laid<keyBuckets> keyIndex = [] {
   std::array<std::uint16_t, rowCount> members{};
   std::array<std::uint32_t, rowCount> hashes{};
   for (std::size_t i = 0; i < rowCount; ++i) {
     members[i] = static_cast<std::uint16_t>(i);
     hashes[i] = hash(rows[i].key);
   }
-  return layOut(members, rowCount, hashes);
+  return layOut<keyBuckets>(members, rowCount, hashes);
 }();
 static_assert(keyIndex.complete, "no perfect layout of the key index: change the multiplier");
 
@@ -180,7 +172,7 @@ constexpr Stripped withoutSelectors(std::string_view value) {
 // the first of its names. A value that equals an earlier one differs from it only in U+FE0F if at
 // all, which would make the lookup ambiguous; no value has more code points than the filters hold.
 struct EmojiIndex {
-  Laid laid;
+  Laid<emojiBuckets> laid;
   bool exact = true;
 };
 constexpr EmojiIndex emojiIndex = [] {
@@ -208,7 +200,7 @@ constexpr EmojiIndex emojiIndex = [] {
     members[count] = static_cast<std::uint16_t>(i);
     hashes[count++] = h;
   }
-  index.laid = layOut(members, count, hashes);
+  index.laid = layOut<emojiBuckets>(members, count, hashes);
   return index;
 }();
 static_assert(emojiIndex.exact, "two values differ only in U+FE0F, or one is too long");
@@ -246,7 +238,17 @@ std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, un
   };
   return half(at) | half(at + 16) << 16;
 }
+// Whether any of the 64 places from `at` could start the text: the compares of placesAt for them
+// all, with one gathering of marks.
+bool anyPlaceAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
+  const Block firsts = Block{} + first, lasts = Block{} + last;
+  const auto part = [&](const char *p) {
+    return reinterpret_cast<Block>((blockAt(p) == firsts) & (blockAt(p + size - 1) == lasts));
+  };
+  return marksOf(part(at) | part(at + 16) | part(at + 32) | part(at + 48)) != 0;
+}
 #else
+bool anyPlaceAt(const char *, std::size_t, unsigned char, unsigned char) { return true; }
 std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, unsigned char last) {
   std::uint32_t places = 0;
   for (unsigned i = 0; i < 32; ++i)
@@ -257,16 +259,43 @@ std::uint32_t placesAt(const char *at, std::size_t size, unsigned char first, un
 }
 #endif
 
-// Whether the name that holds [at, at + size) of the names text starts at `at` (wantStart) and
-// ends at its end (wantEnd), as a colon before or after the text asks.
-bool anchored(const char *names, const char *at, std::size_t size, bool wantStart, bool wantEnd) {
-  return (!wantStart || at == names || at[-1] == ' ') && (!wantEnd || at[size] == ' ');
+// The size of the name that starts at `name` in the listing: up to its closing colon, which lies
+// within 40 bytes, so that the words read stay in the listing's padding.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+std::size_t nameSize(const char *name) {
+  const Block colons = Block{} + ':';
+  const std::uint32_t marks =
+      marksOf(blockAt(name) == colons) | marksOf(blockAt(name + 16) == colons) << 16;
+  return marks ? std::countr_zero(marks)
+               : 32 + std::countr_zero(marksOf(blockAt(name + 32) == colons));
+}
+#else
+std::size_t nameSize(const char *name) {
+  for (std::size_t at = 0;; at += 8) {
+    const std::uint64_t x = hashing::wordAt(name + at) ^ 0x3A3A3A3A3A3A3A3Au;
+    if (const std::uint64_t marks = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u)
+      return at + std::countr_zero(marks) / 8;
+  }
+}
+#endif
+static_assert(maxClassicKeySize - 2 <= 40 && listingPadding >= 48);
+
+// Whether [at, at + size) of the listing, a text without colons, lies in a key's name, starting
+// the name (wantStart) and ending it (wantEnd) where a colon before or after the text asks: a
+// value holds no colon, and a space parts it from its key.
+bool anchored(const char *at, std::size_t size, bool wantStart, bool wantEnd) {
+  if ((wantStart && at[-1] != ':') || (wantEnd && at[size] != ':'))
+    return false;
+  while (*--at != ':')
+    if (*at == ' ')
+      return false;
+  return true;
 }
 
 // What a lookup reads, in one section: so it lies in as few pages as it can, and the kernel's
 // read-around maps no neighbouring tables for it.
 struct Lookup {
-  Laid keys;
+  Laid<keyBuckets> keys;
   std::array<std::uint16_t, rowCount + 1> lines;
   std::array<char, listingSize + listingPadding> listing;
 };
@@ -274,20 +303,42 @@ struct Lookup {
 
 } // namespace
 
-[[gnu::section(".rodata.lookup")]] constexpr std::array<std::array<std::uint64_t, 41>, 2>
-    hashing::blockMasks = [] {
-      std::array<std::array<std::uint64_t, 41>, 2> masks{};
-      for (std::size_t block = 0; block < 2; ++block)
-        for (std::size_t size = 0; size < masks[block].size(); ++size)
-          masks[block][size] = lowBytes(size > 8 * block ? size - 8 * block : 0);
+[[gnu::section(".rodata.lookup")]] constexpr std::array<std::uint64_t, 49> hashing::blockMasks =
+    [] {
+      std::array<std::uint64_t, 49> masks{};
+      for (std::size_t k = 0; k < masks.size(); ++k)
+        masks[k] = lowBytes(k > 8 ? k - 8 : 0);
       return masks;
     }();
 
 constinit const CodeMap emojiCodeMap = {{lookup.listing.data(), listingSize},
-                                        {namesText.data(), namesSize},
                                         lookup.lines,
                                         {lookup.keys.choices, lookup.keys.rows},
                                         {emojiIndex.laid.choices, emojiIndex.laid.rows}};
+
+std::string_view classicNames() {
+  // Zero bytes past the names, and room for a name's whole words at the end.
+  static char names[namesSize + namesPadding];
+  static bool made = false;
+  if (!made) {
+    // Each name copied in whole blocks from its line (the listing's padding covers what is read),
+    // the bytes past it overwritten by the next.
+    char *at = names;
+    const char *listing = lookup.listing.data();
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const char *name = listing + lookup.lines[i] + 1;
+      const std::size_t size = nameSize(name);
+      std::memcpy(at, name, 40);
+      at[size] = ' ';
+      at += size + 1;
+    }
+    std::memset(at, 0, namesPadding);
+    made = true;
+  }
+  return {names, namesSize};
+}
+
+std::size_t classicNamesSize() { return namesSize; }
 
 std::optional<std::string_view> find(const CodeMap &map, std::string_view key) {
   const std::uint16_t row = findRow(map, key);
@@ -315,7 +366,7 @@ std::optional<Entry> findEmoji(const CodeMap &map, std::string_view emoji) {
 }
 
 std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std::size_t size) {
-  const std::uint16_t row = rowAt(map.emojis, hashOf(size, blocksAt(emoji, size)));
+  const std::uint16_t row = rowAt<emojiBuckets>(map.emojis, hashOf(size, blocksAt(emoji, size)));
   if (row == noRow)
     return std::nullopt;
   // Most values hold no U+FE0F: then the value is the emoji itself and ends its line, after the
@@ -350,29 +401,30 @@ std::optional<Entry> findContaining(const CodeMap &map, const char *text) {
       return std::nullopt;
   if (coreSize == 0)
     return wantStart && wantEnd ? std::nullopt : std::optional(entryAt(map, 0));
-  const char *names = map.names.data();
-  const char *const end = names + map.names.size();
+  // The listing's first byte is a key's colon, which the text holds none of.
+  const char *listing = map.listing.data();
+  const char *const end = listing + map.listing.size();
   const auto first = static_cast<unsigned char>(core[0]);
   const auto last = static_cast<unsigned char>(core[coreSize - 1]);
-  for (const char *at = names; at + coreSize <= end; at += 32) {
-    // A candidate is rare, so 32 places cost a few compares and a branch.
-    for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
-         marks &= marks - 1) {
-      const char *place = at + std::countr_zero(marks);
-      if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
-          !anchored(names, place, coreSize, wantStart, wantEnd))
-        continue;
-      // The name around the place, looked up as its key.
-      const char *start = place, *stop = place + coreSize;
-      while (start > names && start[-1] != ' ')
-        --start;
-      while (*stop != ' ')
-        ++stop;
-      char key[paddedKeySize] = {':'};
-      std::memcpy(key + 1, start, static_cast<std::size_t>(stop - start));
-      key[stop - start + 1] = ':';
-      return entryAt(map, findRow(map, {key, static_cast<std::size_t>(stop - start + 2)}));
-    }
+  for (const char *block = listing; block + coreSize <= end; block += 64) {
+    // A candidate is rare, so 64 places cost a few compares and a branch.
+    if (!anyPlaceAt(block, coreSize, first, last))
+      continue;
+    for (const char *at = block; at < block + 64 && at + coreSize <= end; at += 32)
+      for (std::uint32_t marks = placesAt(at, coreSize, first, last); marks != 0;
+           marks &= marks - 1) {
+        const char *place = at + std::countr_zero(marks);
+        if (place + coreSize > end || std::memcmp(place, core, coreSize) != 0 ||
+            !anchored(place, coreSize, wantStart, wantEnd))
+          continue;
+        // The key around the place, colons included.
+        const char *start = place - 1, *stop = place + coreSize;
+        while (*start != ':')
+          --start;
+        while (*stop != ':')
+          ++stop;
+        return entryAt(map, findRow(map, {start, static_cast<std::size_t>(stop + 1 - start)}));
+      }
   }
   return std::nullopt;
 }

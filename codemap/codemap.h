@@ -29,14 +29,12 @@ struct HashIndex {
 };
 inline constexpr std::uint16_t noRow = UINT16_MAX;
 
-// Besides find and walk, the map keeps what the two listings of a walk write, laid out at compile
-// time, so that writing either is one piece of read-only data rather than 1508 small copies.
+// Besides find and walk, the map keeps what the listing of a walk writes, laid out at compile
+// time, so that writing it is one piece of read-only data rather than 1508 small copies.
 struct CodeMap {
   // What a walk gives as the line "key value\n" per entry; followed in memory by listingPadding
   // readable bytes, so that a key or value can be read in whole words.
   std::string_view listing;
-  // What a walk gives as each name (the key without its colons) followed by one space.
-  std::string_view names;
   // Where each entry's line starts in the listing, in walk order, and then the listing's size.
   std::span<const std::uint16_t> lines;
   // Over the keys.
@@ -46,6 +44,13 @@ struct CodeMap {
 };
 
 extern const CodeMap emojiCodeMap;
+
+// What a walk of emojiCodeMap gives as each name (the key without its colons) followed by one
+// space, followed in memory by 64 zero bytes. No lookup reads it, so it is made from the listing
+// at its first use, into memory that stays.
+std::string_view classicNames();
+// Its size, known without making it.
+std::size_t classicNamesSize();
 
 inline constexpr std::size_t listingPadding = 64;
 
@@ -88,8 +93,8 @@ std::optional<Entry> findEmojiPadded(const CodeMap &map, const char *emoji, std:
 
 // The first entry in walk order whose key contains `text` as a byte substring, colons included, or
 // nullopt when none does: what a walk that stops at the first such key finds, in one pass over the
-// names. `text` ends at its NUL byte, and is read no further than one byte past the longest
-// key; the empty text matches the first entry.
+// names (classicNames: `map` is emojiCodeMap). `text` ends at its NUL byte, and is read no further
+// than one byte past the longest key; the empty text matches the first entry.
 std::optional<Entry> findContaining(const CodeMap &map, const char *text);
 
 inline std::size_t entryCount(const CodeMap &map) { return map.lines.size() - 1; }
@@ -127,14 +132,15 @@ template <class Visit> void walk(const CodeMap &map, Visit visit) {
       return;
 }
 
-// The row in an index's slot for a hash.
-inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
-  return index.rows[hashing::slotOf(h, index.choices[h & (hashing::bucketCount - 1)])];
+// The row in an index's slot for a hash, the index of `Buckets` buckets (hash.h).
+template <std::size_t Buckets> inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
+  return index.rows[hashing::slotOf(h, index.choices[h & (Buckets - 1)])];
 }
 
 [[gnu::always_inline]] inline std::uint16_t findRowPadded(const CodeMap &map, const char *key,
                                                           std::size_t size) {
-  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  const std::uint16_t row =
+      rowAt<hashing::keyBuckets>(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   if (row == noRow)
     return noRow;
   // The line starts with the key and a space; the listing's padding covers the words read.
@@ -144,7 +150,8 @@ inline std::uint16_t rowAt(const HashIndex &index, std::uint32_t h) {
 
 [[gnu::always_inline]] inline std::uint16_t
 findCandidateRowPadded(const CodeMap &map, const char *key, std::size_t size) {
-  const std::uint16_t row = rowAt(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
+  const std::uint16_t row =
+      rowAt<hashing::keyBuckets>(map.keys, hashing::hashOf(size, hashing::blocksAt(key, size)));
   // A longer key holds no colon where the text's last one is, a shorter one has its last colon
   // where the text holds none: only the key of the same size can match all its bytes.
   return row != noRow && hashing::samePadded(map.listing.data() + map.lines[row], key, size)

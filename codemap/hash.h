@@ -54,15 +54,17 @@ constexpr std::uint64_t lowBytes(std::size_t n) {
   return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * n) - 1;
 }
 
-// The masks of a text's first two blocks, by its size (up to 40): tables, so that finding them
-// takes no branch on the size. They lie beside the tables a lookup reads (codemap.cpp).
-extern const std::array<std::array<std::uint64_t, 41>, 2> blockMasks;
+// The masks of a text's first two blocks, by its size (up to 40): a table, so that finding them
+// takes no branch on the size. Entry k is lowBytes(k - 8), none below 8 and all from 16: the
+// second block's mask at `size`, the first block's at size + 8. It lies beside the tables a lookup
+// reads (codemap.cpp).
+extern const std::array<std::uint64_t, 49> blockMasks;
 
 // The blocks of `size` bytes at p, read as whole words and masked, without a branch on the size:
 // p must be readable for max(size, 16) bytes, size at most 40.
 inline Blocks blocksAt(const char *p, std::size_t size) {
   const std::uint64_t long_ = -std::uint64_t{size > 16};
-  return {wordAt(p) & blockMasks[0][size], wordAt(p + 8) & blockMasks[1][size],
+  return {wordAt(p) & blockMasks[size + 8], wordAt(p + 8) & blockMasks[size],
           wordAt(p + (size > 16 ? size : 16) - 8) & long_};
 }
 
@@ -87,9 +89,10 @@ constexpr bool sameWithoutSelectors(std::string_view value, std::string_view emo
   return at == emoji.size();
 }
 
-// The perfect hash indexes have 2048 slots and 512 buckets. The low bits of a hash pick its bucket;
-// the bucket's choice picks a multiplier, and the top 11 bits of the hash times it are the slot.
-inline constexpr std::size_t slotCount = 2048, bucketCount = 512;
+// The perfect hash indexes have 2048 slots, and buckets as few as lay them out: 512 for the keys,
+// 256 for the values. The low bits of a hash pick its bucket; the bucket's choice picks a
+// multiplier, and the top 11 bits of the hash times it are the slot.
+inline constexpr std::size_t slotCount = 2048, keyBuckets = 512, emojiBuckets = 256;
 
 constexpr std::size_t slotOf(std::uint32_t h, std::uint8_t choice) {
   return static_cast<std::uint32_t>(h * ((choice + 1u) * 0x9E3779B9u | 1u)) >> 21;

@@ -91,7 +91,7 @@ NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets
   for (std::size_t i = 0; i < codes.aliases.count; ++i)
     bytes += sizeof(NameRecord) + roomOf(codes.aliases.list[i].name.size());
   names += entryCount(emojiCodeMap);
-  bytes += emojiCodeMap.names.size() + 24 * entryCount(emojiCodeMap);
+  bytes += classicNamesSize() + 24 * entryCount(emojiCodeMap);
   // Each name once: a set adds those that no set before it in their order has.
   for (std::size_t id = 1; id < sets::setCount; ++id)
     if (const sets::Set *set = data[id]) {

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string lists;
     for (const std::string &word : words)
       if (word == "-completion-list")
-        lists += emojiCodeMap.names;
+        lists += classicNames();
     check(written == lists && (status == 2 ? errors == typeNeeds : errors.empty()));
     return 0;
   }
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::size_t lists = 0;
   for (const std::string &word : words)
     lists += word == "-completion-list";
-  const std::string_view names = emojiCodeMap.names;
+  const std::string_view names = classicNames();
   std::string_view rest = text;
   for (std::size_t i = 0; i < lists; ++i) {
     check(rest.starts_with(names));

@@ -61,7 +61,7 @@ TEST(CodeMap, ListingAndNamesAreTheWalkWritten) {
     return true;
   });
   EXPECT_EQ(emojiCodeMap.listing, listing);
-  EXPECT_EQ(emojiCodeMap.names, names);
+  EXPECT_EQ(classicNames(), names);
 }
 
 TEST(CodeMap, SharedValues) {

@@ -71,7 +71,7 @@ std::string labelOf(const std::vector<const char *> &args) {
 }
 
 std::string usage() { return "== Supported Emoji ==\n" + std::string(emojiCodeMap.listing); }
-const std::string names(emojiCodeMap.names);
+const std::string names(classicNames());
 const std::string longWord(37, 'a');
 
 TEST(Run, Cases) {

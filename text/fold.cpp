@@ -29,25 +29,33 @@ constexpr std::size_t poolSize = [] {
       size += 1 + std::string_view(row.text).size();
   return size;
 }();
-struct Packed {
+template <std::size_t PoolSize> struct Packed {
   std::array<std::uint16_t, rowCount> first{};
   std::array<std::uint32_t, rowCount> info{};
-  std::array<char, poolSize> pool{};
+  std::array<char, PoolSize> pool{};
+  std::size_t used = 0;
   bool fits = true;
 };
-constexpr Packed packed = [] {
-  Packed out;
-  std::size_t at = 0;
+// A text that the pool holds already, its size before it, is kept once.
+template <std::size_t PoolSize> constexpr Packed<PoolSize> pack() {
+  Packed<PoolSize> out;
   for (std::size_t r = 0; r < rowCount; ++r) {
     const Row &row = rows[r];
     const std::uint32_t span = row.last - row.first;
     std::int32_t value = row.delta;
     if (row.text) {
       const std::string_view text(row.text);
+      std::size_t at = 0;
+      while (at < out.used && !(static_cast<std::size_t>(out.pool[at]) == text.size() &&
+                                at + text.size() < out.used &&
+                                std::string_view(out.pool.data() + at + 1, text.size()) == text))
+        ++at;
       value = static_cast<std::int32_t>(at);
-      out.pool[at++] = static_cast<char>(text.size());
-      for (char c : text)
-        out.pool[at++] = c;
+      if (at == out.used) {
+        out.pool[out.used++] = static_cast<char>(text.size());
+        for (char c : text)
+          out.pool[out.used++] = c;
+      }
       out.fits = out.fits && text.size() <= 8;
     }
     out.fits = out.fits && span < 512 && (row.step == 1 || row.step == 2) && value >= -(1 << 19) &&
@@ -58,7 +66,8 @@ constexpr Packed packed = [] {
                   (static_cast<std::uint32_t>(value) & 0xFFFFF);
   }
   return out;
-}();
+}
+constexpr auto packed = pack<pack<poolSize>().used>();
 static_assert(packed.fits, "fold.inc's rows must be ascending and fit their packing");
 
 } // namespace
