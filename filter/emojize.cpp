@@ -198,7 +198,7 @@ void copyRun(char *&o, const char *p, std::size_t n) {
 // lookups are the likely way nearly always (a candidate that looks like a key mostly is one), so
 // the output waits for no lookup. Returns where fewer than a stretch's margin of bytes are left.
 const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &out) {
-  constexpr std::size_t stretch = 1024, batch = 64;
+  constexpr std::size_t stretch = 1024;
   static_assert(stretch % 64 == 0);
   // A candidate may close, and be copied, up to this far past its stretch; its key is read in
   // whole words.
@@ -249,92 +249,65 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
       table = &namesOf(state);
     // The table's fields in locals: the output's stores, through char pointers, could change
     // anything else, which would then be read again for every candidate.
-    const NameSlot *const slotTable = count > 0 ? table->slots : nullptr;
+    const NameSlot *const slots = count > 0 ? table->slots : nullptr;
     const std::size_t mask = count > 0 ? table->mask : 0;
     const char *const text = count > 0 ? table->text : nullptr;
-    // In batches, three short loops, so that no lookup waits on the one before it: each candidate's
-    // span and hash, its slot prefetched; the slots read in place of the hashes, their records
-    // prefetched; then each record compared and the text written. The candidates' offsets take
-    // the place of the openings'.
-    for (std::size_t from = 0; from < count; from += batch) {
-      std::uint16_t *const at = openings + from;
-      std::uint8_t spans[batch];
-      std::uint32_t slots[batch];
-      std::size_t n = 0;
-      for (std::size_t k = from; k < std::min(count, from + batch); ++k) {
-        const std::size_t open = openings[k];
-        // The next colon: bits of the colons from the one after the opening on, 57 of them at
-        // least.
-        std::uint64_t next;
-        std::memcpy(&next, reinterpret_cast<const char *>(colons) + (open + 1) / 8, 8);
-        const unsigned shift = (open + 1) % 8;
-        auto span = static_cast<std::size_t>(std::countr_zero(next >> shift)) + 1;
-        const char *colon = base + open;
-        // No colon among the bits read: a long key, or none, which a byte outside keys soon
-        // shows.
-        if (span > 64 - shift) [[unlikely]] {
-          const char *stop = keyEnd(colon + 1, colon + keyRoom);
-          span = *stop == ':' ? static_cast<std::size_t>(stop - colon) : keyRoom;
-        }
-        // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
-        // looked up with the next shortcode's. The candidate is stored whatever it is, and
-        // counted only where it may be a key: a branch here, which the text decides, would
-        // mispredict often.
-        const bool keep =
-            (span - 2 < keyRoom - 2) & (static_cast<signed char>(colon[span - 1]) > ' ');
-        const std::uint32_t hash = nametable::hashOf(colon + 1, span);
-        __builtin_prefetch(slotTable + (hash & mask));
-        at[n] = static_cast<std::uint16_t>(open);
-        spans[n] = static_cast<std::uint8_t>(span);
-        slots[n] = hash;
-        n += keep;
+    // One loop over the openings: their tables' lines stay in the cache (a text uses few names
+    // often), so that the loads of a lookup seldom wait, and split loops would cost more in
+    // their stores and loads of each candidate than they would save.
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t open = openings[k];
+      // The next colon: bits of the colons from the one after the opening on, 57 of them at least.
+      std::uint64_t next;
+      std::memcpy(&next, reinterpret_cast<const char *>(colons) + (open + 1) / 8, 8);
+      const unsigned shift = (open + 1) % 8;
+      auto span = static_cast<std::size_t>(std::countr_zero(next >> shift)) + 1;
+      const char *colon = base + open;
+      // No colon among the bits read: a long key, or none, which a byte outside keys soon shows.
+      if (span > 64 - shift) [[unlikely]] {
+        const char *stop = keyEnd(colon + 1, colon + keyRoom);
+        span = *stop == ':' ? static_cast<std::size_t>(stop - colon) : keyRoom;
       }
-      for (std::size_t j = 0; j < n; ++j) {
-        slots[j] = slotTable[slots[j] & mask];
-        __builtin_prefetch(text + 8 * std::size_t{slots[j] >> 8});
+      // Every key byte lies above the space: so the colon of a time such as 10:30 is seldom
+      // looked up with the next shortcode's. Both tests in one branch, which the text decides:
+      // as three, they mispredict more. The byte read lies inside the margin whatever the span.
+      if ((span - 2 >= keyRoom - 2) | (static_cast<signed char>(colon[span - 1]) <= ' '))
+        continue;
+      // The record that the name's first slot gives, compared at once: mostly the name's own.
+      const NameSlot first = slots[nametable::hashOf(colon + 1, span) & mask];
+      const auto *slot = reinterpret_cast<const NameRecord *>(text + 8 * std::size_t{first >> 8});
+      if (!startsName(slot->name(), colon + 1, span)) [[unlikely]]
+        slot = first == 0 ? nullptr : findNameOutOfLine(*table, colon + 1, span);
+      // Not a key, one without an emoji, or inside a key already replaced.
+      Match match = slot ? Match{slot->emoji, slot->tones} : Match{};
+      if (!slot) [[unlikely]]
+        match = discordTone(*table, colon, span + 1);
+      const std::uint16_t emoji = match.emoji;
+      if (emoji == noEmoji || colon < p)
+        continue;
+      // Runs between keys are mostly short: one fixed-size copy.
+      if (colon - p > static_cast<std::ptrdiff_t>(runCopy))
+        copyTo(colon);
+      else
+        copyRun(o, p, static_cast<std::size_t>(colon - p));
+      p = colon + span + 1;
+      // A tone only where the run asks for one or a Slack shortcode may follow, which the
+      // margin holds whole.
+      static_assert(sinkSlack >= runCopy + maxTonedSize && margin >= 64 + slackSize);
+      if (match.tones != 0) {
+        o += writeOwnTones(o, emoji, match.tones);
+      } else if ((tone != 0 || *p == ':') && takesTone(emoji)) {
+        const int slack = slackTone(p, slackSize);
+        o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
+        p += slack > 0 ? slackSize : 0;
+      } else {
+        // A fixed-size copy, from where the record placed it: the catalogue's padding and the
+        // sink's slack leave room for it. (A Discord tone has tones of its own, so a record.)
+        static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
+        std::memcpy(o, sequences + slot->sequenceAt, 32);
+        o += slot->sequenceSize;
       }
-      for (std::size_t j = 0; j < n; ++j) {
-        const char *colon = base + at[j];
-        const std::size_t span = spans[j];
-        const auto *slot =
-            reinterpret_cast<const NameRecord *>(text + 8 * std::size_t{slots[j] >> 8});
-        // The sequence of a candidate a few ahead, whose record has mostly come by now.
-        const std::size_t ahead = std::min(j + 4, n - 1);
-        __builtin_prefetch(sequences + reinterpret_cast<const NameRecord *>(
-                                           text + 8 * std::size_t{slots[ahead] >> 8})
-                                           ->sequenceAt);
-        if (!startsName(slot->name(), colon + 1, span)) [[unlikely]]
-          slot = slots[j] == 0 ? nullptr : findNameOutOfLine(*table, colon + 1, span);
-        // Not a key, one without an emoji, or inside a key already replaced.
-        Match match = slot ? Match{slot->emoji, slot->tones} : Match{};
-        if (!slot) [[unlikely]]
-          match = discordTone(*table, colon, span + 1);
-        const std::uint16_t emoji = match.emoji;
-        if (emoji == noEmoji || colon < p)
-          continue;
-        // Runs between keys are mostly short: one fixed-size copy.
-        if (colon - p > static_cast<std::ptrdiff_t>(runCopy))
-          copyTo(colon);
-        else
-          copyRun(o, p, static_cast<std::size_t>(colon - p));
-        p = colon + span + 1;
-        // A tone only where the run asks for one or a Slack shortcode may follow, which the
-        // margin holds whole.
-        static_assert(sinkSlack >= runCopy + maxTonedSize && margin >= 64 + slackSize);
-        if (match.tones != 0) {
-          o += writeOwnTones(o, emoji, match.tones);
-        } else if ((tone != 0 || *p == ':') && takesTone(emoji)) {
-          const int slack = slackTone(p, slackSize);
-          o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
-          p += slack > 0 ? slackSize : 0;
-        } else {
-          // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
-          static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-          std::memcpy(o, sequences + slot->sequenceAt, 32);
-          o += slot->sequenceSize;
-        }
-        flushIfFull();
-      }
+      flushIfFull();
     }
     copyTo(base + size);
   }
