@@ -178,7 +178,14 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
   // A longer name is left to the lookup out of line.
   return size <= 32 && (~equal & ((std::uint64_t{1} << size) - 1)) == 0;
 #else
-  return nametable::sameName(t, p, size);
+  // Two words without a branch, which most names fit; a longer one's rest compared after.
+  using hashing::lowBytes, hashing::wordAt;
+  const std::uint64_t differ =
+      ((wordAt(t) ^ wordAt(p)) & lowBytes(size)) |
+      ((wordAt(t + 8) ^ wordAt(p + 8)) & (size > 8 ? lowBytes(size - 8) : 0));
+  if (size > 16) [[unlikely]]
+    return differ == 0 && nametable::sameName(t + 16, p + 16, size - 16);
+  return differ == 0;
 #endif
 }
 
@@ -186,9 +193,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
 // that the bulk's margin keeps inside the piece. A fixed size, so that no branch depends on n.
 constexpr std::size_t runCopy = 128;
 void copyRun(char *&o, const char *p, std::size_t n) {
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < runCopy; i += scan::width)
-    scan::store(o + i, scan::load(p + i));
+  std::memcpy(o, p, runCopy);
   o += n;
 }
 
