@@ -28,18 +28,17 @@ void NameTableBuilder::add(const char *name, std::size_t size, std::uint16_t emo
   char *const key = text + used + sizeof(NameRecord);
   std::memcpy(key, name, size);
   key[size] = ':';
-  const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
-  const std::uint32_t h = hashing::hashOf(size + 1, blocks);
+  const std::uint32_t h = nametable::hashOf(key, size + 1);
   const std::uint8_t check = nametable::checkOf(h);
   std::size_t at = h & mask;
   for (; slots[at] != 0; at = (at + 1) & mask)
     if ((slots[at] & 0xFF) == check &&
-        nametable::isNameAt(text + 8 * std::size_t{slots[at] >> 8} + sizeof(NameRecord), key,
-                            size + 1, blocks)) {
+        nametable::sameName(text + 8 * std::size_t{slots[at] >> 8} + sizeof(NameRecord), key,
+                            size + 1)) {
       std::memset(key, 0, size + 1);
       return;
     }
-  const NameRecord meaning = {emoji, tones, {}};
+  const NameRecord meaning = {emoji, tones, 0, 0};
   std::memcpy(text + used, &meaning, sizeof meaning);
   slots[at] = static_cast<std::uint32_t>(used / 8) << 8 | check;
   used += record;
@@ -76,14 +75,6 @@ datafile::File keptFile;
 
 std::size_t nameTableText(std::size_t count, std::size_t bytes) {
   return bytes + 24 * count + nameTablePadding;
-}
-
-hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
-  hashing::Blocks blocks = hashing::blocksAt(p, 40);
-  blocks.last ^= hashing::wordAt(p + size - 8);
-  for (std::size_t at = 24; at + 8 < size; at += 8)
-    blocks.last = (blocks.last ^ hashing::wordAt(p + at)) * 0x9E3779B97F4A7C15u;
-  return blocks;
 }
 
 NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]) {
@@ -197,6 +188,26 @@ void *rebuild(BuiltTable &built, const Codes &codes, std::size_t bytes, bool pop
   return built.memory;
 }
 
+namespace {
+
+// Places each record's emoji sequence in it, whatever a file held there: for a copy of a fixed
+// size from it, with no further load. The table's memory is the run's own, read or built.
+const NameTable &placeSequences(const NameTable &table) {
+  const char *const first = emojiSequence(0).data();
+  for (std::size_t i = 0; i <= table.mask; ++i)
+    if (const NameSlot slot = table.slots[i]) {
+      auto *record = const_cast<NameRecord *>(
+          reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8}));
+      const std::string_view sequence =
+          record->emoji < emojiCount ? emojiSequence(record->emoji) : std::string_view(first, 0);
+      record->sequenceSize = static_cast<std::uint8_t>(sequence.size());
+      record->sequenceAt = static_cast<std::int32_t>(sequence.data() - first);
+    }
+  return table;
+}
+
+} // namespace
+
 const NameTable &nameTable(const Codes &codes) {
   if (builtFor(kept, codes))
     return kept.table;
@@ -207,7 +218,7 @@ const NameTable &nameTable(const Codes &codes) {
                                            keptFile, dataDirectory())) {
     rebuild(kept, codes, 0);
     if (madeNameTable(keptFile.data, keptFile.size, kept.table))
-      return kept.table;
+      return placeSequences(kept.table);
   }
   const sets::Set *data[sets::setCount] = {};
   for (std::size_t id = 1; id < sets::setCount; ++id)
@@ -221,16 +232,11 @@ const NameTable &nameTable(const Codes &codes) {
   char *text = memory + size.slots * sizeof(NameSlot);
   buildNameTable(codes, data, slots, size.slots, text, size.text);
   kept.table = {slots, size.slots - 1, text};
-  return kept.table;
+  return placeSequences(kept.table);
 }
 
 const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
-  const hashing::Blocks blocks = nametable::blocksOf(p, size);
-  return findNameFrom(table, p, size, blocks, hashing::hashOf(size, blocks));
-}
-
-const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
-                               const hashing::Blocks &blocks, std::uint32_t hash) {
+  const std::uint32_t hash = nametable::hashOf(p, size);
   const std::uint8_t check = nametable::checkOf(hash);
   for (std::size_t at = hash & table.mask;; at = (at + 1) & table.mask) {
     const NameSlot slot = table.slots[at];
@@ -238,7 +244,7 @@ const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_
       return nullptr;
     const auto *record =
         reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8});
-    if ((slot & 0xFF) == check && nametable::isNameAt(record->name(), p, size, blocks))
+    if ((slot & 0xFF) == check && nametable::sameName(record->name(), p, size))
       return record;
   }
 }
