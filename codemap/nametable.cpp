@@ -99,10 +99,23 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
                            NameSlot *slots, std::size_t slotCount, char *text,
                            std::size_t textSize) {
   NameTableBuilder b{slots, slotCount - 1, text, textSize};
+  // Each record added with its emoji's sequence placed in it, for -emojize's copy of a fixed size.
+  const char *const first = emojiSequence(0).data();
+  const auto add = [&](const char *name, std::size_t size, std::uint16_t emoji,
+                       std::uint8_t tones) {
+    const std::size_t at = b.used;
+    b.add(name, size, emoji, tones);
+    if (b.used == at || emoji >= emojiCount)
+      return;
+    const std::string_view sequence = emojiSequence(emoji);
+    auto *record = reinterpret_cast<NameRecord *>(text + at);
+    record->sequenceSize = static_cast<std::uint8_t>(sequence.size());
+    record->sequenceAt = static_cast<std::int32_t>(sequence.data() - first);
+  };
   for (std::size_t i = 0; i < codes.aliases.count; ++i) {
     const sets::Meaning &m = codes.aliases.list[i].meaning;
     const std::string_view name = codes.aliases.list[i].name;
-    b.add(name.data(), name.size(), m.emoji, static_cast<std::uint8_t>(m.first | m.second << 4));
+    add(name.data(), name.size(), m.emoji, static_cast<std::uint8_t>(m.first | m.second << 4));
   }
   Id order[sets::setCount];
   const std::size_t sources = setOrder(codes, order);
@@ -110,7 +123,7 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
     if (order[k] == sets::classic) {
       for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
         const std::string_view key = classicEntry(row).key;
-        b.add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
+        add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
       }
       continue;
     }
@@ -129,7 +142,7 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
       const auto emoji = static_cast<std::uint16_t>(e[6] | e[7] << 8);
       if ((word & skip) == 0 && std::uint64_t{set->names} + start + size <= set->namesEnd &&
           emoji < emojiCount && (e[5] & 0xF) <= 5 && e[5] >> 4 <= 5)
-        b.add(reinterpret_cast<const char *>(set->data) + set->names + start, size, emoji, e[5]);
+        add(reinterpret_cast<const char *>(set->data) + set->names + start, size, emoji, e[5]);
     }
   }
   return b.used;
@@ -150,20 +163,36 @@ bool madeNameTable(const unsigned char *d, std::size_t size, NameTable &table) {
       textAt % 8 != 0)
     return false;
   // Every slot, so that a lookup may trust them: a record inside the text with a meaning of the
-  // catalogue's, and an empty slot somewhere, where every probe stops.
+  // catalogue's and its sequence inside the catalogue's, and an empty slot somewhere, where every
+  // probe stops.
+  const char *const first = emojiSequence(0).data();
+  const std::string_view final = emojiName(emojiCount - 1);
+  const auto sequences = static_cast<std::uint64_t>(final.data() + final.size() - first);
   const auto *slot = reinterpret_cast<const NameSlot *>(d + slotsAt);
+  const unsigned char *const text = d + textAt;
+  // A record read in one word: the checks of its fields in few operations, for each of the
+  // default's 16384 slots at every start.
+  static_assert(sizeof(NameRecord) == 8 && noEmoji == UINT16_MAX &&
+                std::endian::native == std::endian::little);
+  if (textEnd - textAt < sizeof(NameRecord))
+    return false;
+  const std::uint64_t last = std::uint64_t{textEnd} - textAt - sizeof(NameRecord);
   bool empty = false;
   for (std::uint32_t i = 0; i < slots; ++i) {
-    empty = empty || slot[i] == 0;
-    if (slot[i] == 0)
+    if (slot[i] == 0) {
+      empty = true;
       continue;
+    }
     const std::uint64_t at = 8 * std::uint64_t{slot[i] >> 8};
-    NameRecord record;
-    if (at + sizeof record > textEnd - textAt)
+    if (at > last)
       return false;
-    std::memcpy(&record, d + textAt + at, sizeof record);
-    if ((record.emoji >= emojiCount && record.emoji != noEmoji) || (record.tones & 0xF) > 5 ||
-        record.tones >> 4 > 5)
+    std::uint64_t w;
+    std::memcpy(&w, text + at, sizeof w);
+    // The emoji one past noEmoji is 0; a tone n of 0 to 5 has bit 3 clear in n and n + 2; the
+    // sequence starts inside the catalogue's, which its padding keeps readable for a fixed-size
+    // copy.
+    if (static_cast<std::uint16_t>(w + 1) > emojiCount || ((w | (w + 0x220000)) & 0x880000) != 0 ||
+        (w & 0xFF000000) > std::uint64_t{maxKeyedSequenceSize} << 24 || (w >> 32) > sequences)
       return false;
   }
   if (!empty)
@@ -188,26 +217,6 @@ void *rebuild(BuiltTable &built, const Codes &codes, std::size_t bytes, bool pop
   return built.memory;
 }
 
-namespace {
-
-// Places each record's emoji sequence in it, whatever a file held there: for a copy of a fixed
-// size from it, with no further load. The table's memory is the run's own, read or built.
-const NameTable &placeSequences(const NameTable &table) {
-  const char *const first = emojiSequence(0).data();
-  for (std::size_t i = 0; i <= table.mask; ++i)
-    if (const NameSlot slot = table.slots[i]) {
-      auto *record = const_cast<NameRecord *>(
-          reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8}));
-      const std::string_view sequence =
-          record->emoji < emojiCount ? emojiSequence(record->emoji) : std::string_view(first, 0);
-      record->sequenceSize = static_cast<std::uint8_t>(sequence.size());
-      record->sequenceAt = static_cast<std::int32_t>(sequence.data() - first);
-    }
-  return table;
-}
-
-} // namespace
-
 const NameTable &nameTable(const Codes &codes) {
   if (builtFor(kept, codes))
     return kept.table;
@@ -218,7 +227,7 @@ const NameTable &nameTable(const Codes &codes) {
                                            keptFile, dataDirectory())) {
     rebuild(kept, codes, 0);
     if (madeNameTable(keptFile.data, keptFile.size, kept.table))
-      return placeSequences(kept.table);
+      return kept.table;
   }
   const sets::Set *data[sets::setCount] = {};
   for (std::size_t id = 1; id < sets::setCount; ++id)
@@ -232,7 +241,7 @@ const NameTable &nameTable(const Codes &codes) {
   char *text = memory + size.slots * sizeof(NameSlot);
   buildNameTable(codes, data, slots, size.slots, text, size.text);
   kept.table = {slots, size.slots - 1, text};
-  return placeSequences(kept.table);
+  return kept.table;
 }
 
 const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {

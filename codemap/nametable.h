@@ -27,7 +27,7 @@ struct NameRecord {
   std::uint16_t
       emoji;          // noEmoji: the name is classic's, of no emoji (:octocat:), and stays as typed
   std::uint8_t tones; // the first tone (low 4 bits) and the second, 0 for none
-  // The emoji's sequence, where nameTable placed it (placed by no file): its size, and where it
+  // The emoji's sequence, where buildNameTable placed it (0 for noEmoji): its size, and where it
   // starts from emojiSequence(0)'s start.
   std::uint8_t sequenceSize;
   std::int32_t sequenceAt;
@@ -50,7 +50,7 @@ inline constexpr std::size_t nameTablePadding = 16;
 // header of every data file (datafile/datafile.h), then the slots, then the text and, after it,
 // maxKeySize + nameTablePadding zero bytes or more. Every slot is checked as the file is read.
 namespace nametable::format {
-inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 3, ".names"};
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 4, ".names"};
 inline constexpr char fileName[] = "all";
 enum Field : std::size_t { slotCountAt = 20, slotsField = 32, textField = 36, textEndField = 40 };
 } // namespace nametable::format
