@@ -191,7 +191,7 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
 
 // Copies n bytes, n ≤ runCopy, as runCopy: the rest lands in the sink's slack, read from bytes
 // that the bulk's margin keeps inside the piece. A fixed size, so that no branch depends on n.
-constexpr std::size_t runCopy = 128;
+constexpr std::size_t runCopy = 64;
 void copyRun(char *&o, const char *p, std::size_t n) {
   std::memcpy(o, p, runCopy);
   o += n;
@@ -290,11 +290,14 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
       const std::uint16_t emoji = match.emoji;
       if (emoji == noEmoji || colon < p)
         continue;
-      // Runs between keys are mostly short: one fixed-size copy.
-      if (colon - p > static_cast<std::ptrdiff_t>(runCopy))
-        copyTo(colon);
-      else
-        copyRun(o, p, static_cast<std::size_t>(colon - p));
+      // Runs between keys are mostly short: fixed-size copies, the last one overshooting.
+      while (colon - p > static_cast<std::ptrdiff_t>(runCopy)) {
+        std::memcpy(o, p, runCopy);
+        o += runCopy;
+        p += runCopy;
+        flushIfFull();
+      }
+      copyRun(o, p, static_cast<std::size_t>(colon - p));
       p = colon + span + 1;
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
