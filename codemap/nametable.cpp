@@ -28,18 +28,17 @@ void NameTableBuilder::add(const char *name, std::size_t size, std::uint16_t emo
   char *const key = text + used + sizeof(NameRecord);
   std::memcpy(key, name, size);
   key[size] = ':';
-  const hashing::Blocks blocks = nametable::blocksOf(key, size + 1);
-  const std::uint32_t h = hashing::hashOf(size + 1, blocks);
+  const std::uint32_t h = nametable::hashOf(key, size + 1);
   const std::uint8_t check = nametable::checkOf(h);
   std::size_t at = h & mask;
   for (; slots[at] != 0; at = (at + 1) & mask)
     if ((slots[at] & 0xFF) == check &&
-        nametable::isNameAt(text + 8 * std::size_t{slots[at] >> 8} + sizeof(NameRecord), key,
-                            size + 1, blocks)) {
+        nametable::sameName(text + 8 * std::size_t{slots[at] >> 8} + sizeof(NameRecord), key,
+                            size + 1)) {
       std::memset(key, 0, size + 1);
       return;
     }
-  const NameRecord meaning = {emoji, tones, {}};
+  const NameRecord meaning = {emoji, tones, 0, 0};
   std::memcpy(text + used, &meaning, sizeof meaning);
   slots[at] = static_cast<std::uint32_t>(used / 8) << 8 | check;
   used += record;
@@ -78,14 +77,6 @@ std::size_t nameTableText(std::size_t count, std::size_t bytes) {
   return bytes + 24 * count + nameTablePadding;
 }
 
-hashing::Blocks nametable::longBlocks(const char *p, std::size_t size) {
-  hashing::Blocks blocks = hashing::blocksAt(p, 40);
-  blocks.last ^= hashing::wordAt(p + size - 8);
-  for (std::size_t at = 24; at + 8 < size; at += 8)
-    blocks.last = (blocks.last ^ hashing::wordAt(p + at)) * 0x9E3779B97F4A7C15u;
-  return blocks;
-}
-
 NameTableSize nameTableSize(const Codes &codes, const sets::Set *const data[sets::setCount]) {
   std::size_t names = codes.aliases.count, bytes = 0;
   for (std::size_t i = 0; i < codes.aliases.count; ++i)
@@ -108,10 +99,23 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
                            NameSlot *slots, std::size_t slotCount, char *text,
                            std::size_t textSize) {
   NameTableBuilder b{slots, slotCount - 1, text, textSize};
+  // Each record added with its emoji's sequence placed in it, for -emojize's copy of a fixed size.
+  const char *const first = emojiSequence(0).data();
+  const auto add = [&](const char *name, std::size_t size, std::uint16_t emoji,
+                       std::uint8_t tones) {
+    const std::size_t at = b.used;
+    b.add(name, size, emoji, tones);
+    if (b.used == at || emoji >= emojiCount)
+      return;
+    const std::string_view sequence = emojiSequence(emoji);
+    auto *record = reinterpret_cast<NameRecord *>(text + at);
+    record->sequenceSize = static_cast<std::uint8_t>(sequence.size());
+    record->sequenceAt = static_cast<std::int32_t>(sequence.data() - first);
+  };
   for (std::size_t i = 0; i < codes.aliases.count; ++i) {
     const sets::Meaning &m = codes.aliases.list[i].meaning;
     const std::string_view name = codes.aliases.list[i].name;
-    b.add(name.data(), name.size(), m.emoji, static_cast<std::uint8_t>(m.first | m.second << 4));
+    add(name.data(), name.size(), m.emoji, static_cast<std::uint8_t>(m.first | m.second << 4));
   }
   Id order[sets::setCount];
   const std::size_t sources = setOrder(codes, order);
@@ -119,7 +123,7 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
     if (order[k] == sets::classic) {
       for (std::size_t row = 0; row < entryCount(emojiCodeMap); ++row) {
         const std::string_view key = classicEntry(row).key;
-        b.add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
+        add(key.data() + 1, key.size() - 2, emojiOfRow(row), 0);
       }
       continue;
     }
@@ -138,7 +142,7 @@ std::size_t buildNameTable(const Codes &codes, const sets::Set *const data[sets:
       const auto emoji = static_cast<std::uint16_t>(e[6] | e[7] << 8);
       if ((word & skip) == 0 && std::uint64_t{set->names} + start + size <= set->namesEnd &&
           emoji < emojiCount && (e[5] & 0xF) <= 5 && e[5] >> 4 <= 5)
-        b.add(reinterpret_cast<const char *>(set->data) + set->names + start, size, emoji, e[5]);
+        add(reinterpret_cast<const char *>(set->data) + set->names + start, size, emoji, e[5]);
     }
   }
   return b.used;
@@ -159,20 +163,36 @@ bool madeNameTable(const unsigned char *d, std::size_t size, NameTable &table) {
       textAt % 8 != 0)
     return false;
   // Every slot, so that a lookup may trust them: a record inside the text with a meaning of the
-  // catalogue's, and an empty slot somewhere, where every probe stops.
+  // catalogue's and its sequence inside the catalogue's, and an empty slot somewhere, where every
+  // probe stops.
+  const char *const first = emojiSequence(0).data();
+  const std::string_view final = emojiName(emojiCount - 1);
+  const auto sequences = static_cast<std::uint64_t>(final.data() + final.size() - first);
   const auto *slot = reinterpret_cast<const NameSlot *>(d + slotsAt);
+  const unsigned char *const text = d + textAt;
+  // A record read in one word: the checks of its fields in few operations, for each of the
+  // default's 16384 slots at every start.
+  static_assert(sizeof(NameRecord) == 8 && noEmoji == UINT16_MAX &&
+                std::endian::native == std::endian::little);
+  if (textEnd - textAt < sizeof(NameRecord))
+    return false;
+  const std::uint64_t last = std::uint64_t{textEnd} - textAt - sizeof(NameRecord);
   bool empty = false;
   for (std::uint32_t i = 0; i < slots; ++i) {
-    empty = empty || slot[i] == 0;
-    if (slot[i] == 0)
+    if (slot[i] == 0) {
+      empty = true;
       continue;
+    }
     const std::uint64_t at = 8 * std::uint64_t{slot[i] >> 8};
-    NameRecord record;
-    if (at + sizeof record > textEnd - textAt)
+    if (at > last)
       return false;
-    std::memcpy(&record, d + textAt + at, sizeof record);
-    if ((record.emoji >= emojiCount && record.emoji != noEmoji) || (record.tones & 0xF) > 5 ||
-        record.tones >> 4 > 5)
+    std::uint64_t w;
+    std::memcpy(&w, text + at, sizeof w);
+    // The emoji one past noEmoji is 0; a tone n of 0 to 5 has bit 3 clear in n and n + 2; the
+    // sequence starts inside the catalogue's, which its padding keeps readable for a fixed-size
+    // copy.
+    if (static_cast<std::uint16_t>(w + 1) > emojiCount || ((w | (w + 0x220000)) & 0x880000) != 0 ||
+        (w & 0xFF000000) > std::uint64_t{maxKeyedSequenceSize} << 24 || (w >> 32) > sequences)
       return false;
   }
   if (!empty)
@@ -225,12 +245,7 @@ const NameTable &nameTable(const Codes &codes) {
 }
 
 const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size) {
-  const hashing::Blocks blocks = nametable::blocksOf(p, size);
-  return findNameFrom(table, p, size, blocks, hashing::hashOf(size, blocks));
-}
-
-const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
-                               const hashing::Blocks &blocks, std::uint32_t hash) {
+  const std::uint32_t hash = nametable::hashOf(p, size);
   const std::uint8_t check = nametable::checkOf(hash);
   for (std::size_t at = hash & table.mask;; at = (at + 1) & table.mask) {
     const NameSlot slot = table.slots[at];
@@ -238,7 +253,7 @@ const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_
       return nullptr;
     const auto *record =
         reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8});
-    if ((slot & 0xFF) == check && nametable::isNameAt(record->name(), p, size, blocks))
+    if ((slot & 0xFF) == check && nametable::sameName(record->name(), p, size))
       return record;
   }
 }

@@ -27,7 +27,10 @@ struct NameRecord {
   std::uint16_t
       emoji;          // noEmoji: the name is classic's, of no emoji (:octocat:), and stays as typed
   std::uint8_t tones; // the first tone (low 4 bits) and the second, 0 for none
-  std::uint8_t zero[5];
+  // The emoji's sequence, where buildNameTable placed it (0 for noEmoji): its size, and where it
+  // starts from emojiSequence(0)'s start.
+  std::uint8_t sequenceSize;
+  std::int32_t sequenceAt;
   const char *name() const { return reinterpret_cast<const char *>(this) + sizeof(NameRecord); }
 };
 static_assert(sizeof(NameRecord) == 8);
@@ -47,7 +50,7 @@ inline constexpr std::size_t nameTablePadding = 16;
 // header of every data file (datafile/datafile.h), then the slots, then the text and, after it,
 // maxKeySize + nameTablePadding zero bytes or more. Every slot is checked as the file is read.
 namespace nametable::format {
-inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 2, ".names"};
+inline constexpr datafile::Kind kind = {{'E', 'M', 'O', 'J', 'I', 'N', 'A', 'M'}, 4, ".names"};
 inline constexpr char fileName[] = "all";
 enum Field : std::size_t { slotCountAt = 20, slotsField = 32, textField = 36, textEndField = 40 };
 } // namespace nametable::format
@@ -106,52 +109,35 @@ const NameTable &nameTable(const Codes &codes);
 
 namespace nametable {
 
-// The blocks that hash a name and its colon, `size` bytes at p (2 to maxKeySize - 1), and tell it
-// from any other: hashing::blocksAt's, without a branch, for up to 40 bytes, which nearly all are;
-// a longer one's middle bytes are folded into its last block.
-hashing::Blocks longBlocks(const char *p, std::size_t size);
-[[gnu::always_inline]] inline hashing::Blocks blocksOf(const char *p, std::size_t size) {
-  if (size <= 40) [[likely]]
-    return hashing::blocksAt(p, size);
-  return longBlocks(p, size);
+// The hash of a name and its colon, `size` bytes at p (1 or more, readable for 8 bytes and up to
+// its end): its first 8 bytes, its last 8 and its size, in two multiplies, with no branch on the
+// size. Names that share those are told apart as a probe goes on.
+[[gnu::always_inline]] inline std::uint32_t hashOf(const char *p, std::size_t size) {
+  // Masks rather than branches, which the sizes of a text would mispredict.
+  const std::uint64_t shorter = -std::uint64_t{size < 8}, longer = -std::uint64_t{size > 8};
+  const std::uint64_t first =
+      hashing::wordAt(p) & ~std::uint64_t{0} >> (8 * ((8 - size) & shorter));
+  const std::uint64_t last = hashing::wordAt(p + ((size - 8) & longer)) & longer;
+  const std::uint64_t h = (first + size) * 0x9E3779B97F4A7C15u ^ last * 0xC2B2AE3D27D4EB4Fu;
+  // A product's bit k holds only the bits below it: the top bits, which hold every byte, low.
+  return static_cast<std::uint32_t>(h >> 32 ^ h >> 50);
 }
 
-// Whether the name in the text at t is the one of `size` bytes at p whose blocks these are. The
-// text's zero bytes after a name make its first two words those blocks as they stand, and no name
-// holds a colon before its end, so one of another size differs in a byte these words hold.
-[[gnu::always_inline]] inline bool isNameAt(const char *t, const char *p, std::size_t size,
-                                            const hashing::Blocks &blocks) {
-  const std::uint64_t last = size > 16 ? hashing::wordAt(t + size - 8) : 0;
-  if (((hashing::wordAt(t) ^ blocks.first) | (hashing::wordAt(t + 8) ^ blocks.second) |
-       (last ^ (size > 16 ? hashing::wordAt(p + size - 8) : 0))) != 0)
-    return false;
-  return size <= 24 || std::memcmp(t + 16, p + 16, size - 24) == 0;
+// Whether the name in the text at t is the `size` bytes at p, a name and its colon: no name holds
+// a colon before its end, so the first `size` bytes of a name tell it. Both are read in whole
+// words, up to 7 bytes past `size`, which the text's padding and the callers' keys hold.
+[[gnu::always_inline]] inline bool sameName(const char *t, const char *p, std::size_t size) {
+  std::uint64_t differ = 0;
+  for (std::size_t at = 0; at < size; at += 8)
+    differ |= (hashing::wordAt(t + at) ^ hashing::wordAt(p + at)) & hashing::lowBytes(size - at);
+  return differ == 0;
 }
 
 inline std::uint8_t checkOf(std::uint32_t h) { return static_cast<std::uint8_t>(h >> 24 | 1); }
 
 } // namespace nametable
 
-// findName, out of line: for the lookups off the filters' hot loops.
-const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);
-// findName's search, out of line, from the first slot of the probe (again, where findName tried
-// it).
-const NameRecord *findNameFrom(const NameTable &table, const char *p, std::size_t size,
-                               const hashing::Blocks &blocks, std::uint32_t hash);
-
 // The record of the key (":name:") whose name and closing colon are the `size` bytes at p (2 to
 // maxKeySize - 1 of them, readable for nameTablePadding bytes past their end, no colon before the
-// last), or null where the table has no such name. The names given first, which the names that
-// a run chose are, mostly lie in the first slot that their hash gives, which is tried inline.
-[[gnu::always_inline]] inline const NameRecord *findName(const NameTable &table, const char *p,
-                                                         std::size_t size) {
-  const hashing::Blocks blocks = nametable::blocksOf(p, size);
-  const std::uint32_t hash = hashing::hashOf(size, blocks);
-  const NameSlot slot = table.slots[hash & table.mask];
-  const auto *record =
-      reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{slot >> 8});
-  if ((slot & 0xFF) == nametable::checkOf(hash) &&
-      nametable::isNameAt(record->name(), p, size, blocks)) [[likely]]
-    return record;
-  return slot == 0 ? nullptr : findNameFrom(table, p, size, blocks, hash);
-}
+// last), or null where the table has no such name.
+const NameRecord *findNameOutOfLine(const NameTable &table, const char *p, std::size_t size);

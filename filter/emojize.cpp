@@ -18,7 +18,7 @@ bool inKey(char c) {
 }
 
 // The first byte in [p, end) that is not inside a key: a colon, another byte outside a key, or end.
-const char *keyEnd(const char *p, const char *end) {
+[[gnu::noinline]] const char *keyEnd(const char *p, const char *end) {
   while (p < end && inKey(*p))
     ++p;
   return p;
@@ -163,12 +163,37 @@ const char *continuePending(Emojizer &state, const char *p, const char *end, Sin
   return end;
 }
 
-// Copies n bytes, n ≤ 64, as 64: the rest lands in the sink's slack, read from bytes that the
-// bulk's margin keeps inside the piece. A fixed size, so that no branch depends on n.
+// Whether the name at t, in a table's text, is the `size` bytes at p (a name and its colon), as
+// nametable::sameName tells, or false. Any record will do: the one that an empty slot gives too,
+// which is then the name looked for, whatever slot holds it. Both are read for 32 bytes, which
+// the text's padding and the bulk's margin hold.
+[[gnu::always_inline]] inline bool startsName(const char *t, const char *p, std::size_t size) {
+#if defined(__SSE2__)
+  static_assert(nameTablePadding >= 32 - 16);
+  const auto same = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(scan::load(t + at), scan::load(p + at))));
+  };
+  const std::uint64_t equal = same(0) | std::uint64_t{same(16)} << 16;
+  // A longer name is left to the lookup out of line.
+  return size <= 32 && (~equal & ((std::uint64_t{1} << size) - 1)) == 0;
+#else
+  // Two words without a branch, which most names fit; a longer one's rest compared after.
+  using hashing::lowBytes, hashing::wordAt;
+  const std::uint64_t differ =
+      ((wordAt(t) ^ wordAt(p)) & lowBytes(size)) |
+      ((wordAt(t + 8) ^ wordAt(p + 8)) & (size > 8 ? lowBytes(size - 8) : 0));
+  if (size > 16) [[unlikely]]
+    return differ == 0 && nametable::sameName(t + 16, p + 16, size - 16);
+  return differ == 0;
+#endif
+}
+
+// Copies n bytes, n ≤ runCopy, as runCopy: the rest lands in the sink's slack, read from bytes
+// that the bulk's margin keeps inside the piece. A fixed size, so that no branch depends on n.
+constexpr std::size_t runCopy = 64;
 void copyRun(char *&o, const char *p, std::size_t n) {
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < 64; i += scan::width)
-    scan::store(o + i, scan::load(p + i));
+  std::memcpy(o, p, runCopy);
   o += n;
 }
 
@@ -182,9 +207,9 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
   static_assert(stretch % 64 == 0);
   // A candidate may close, and be copied, up to this far past its stretch; its key is read in
   // whole words.
-  constexpr std::ptrdiff_t margin = 96;
+  constexpr std::ptrdiff_t margin = runCopy + 32;
   static_assert(margin >= 64 + scan::width && margin >= 64 + 1);
-  static_assert(sinkSlack >= 64 + 32 &&
+  static_assert(sinkSlack >= runCopy + 32 &&
                 margin >= static_cast<std::ptrdiff_t>(maxKeySize + nameTablePadding));
   const unsigned tone = state.tone;
   const NameTable *table = nullptr;
@@ -211,6 +236,8 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
       flushIfFull();
     }
   };
+  // Where the records place their sequences from.
+  const char *const sequences = emojiSequence(0).data();
   while (end - p >= margin + 256) {
     // Text without a colon is copied as it is scanned, 64 bytes at a time.
     const std::size_t room = std::min<std::size_t>(end - p - margin, full - o);
@@ -225,14 +252,22 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
     const std::size_t count = keyOpenings(base, size, openings, colons);
     if (count > 0 && !table) [[unlikely]]
       table = &namesOf(state);
+    // The table's fields in locals: the output's stores, through char pointers, could change
+    // anything else, which would then be read again for every candidate.
+    const NameSlot *const slots = count > 0 ? table->slots : nullptr;
+    const std::size_t mask = count > 0 ? table->mask : 0;
+    const char *const text = count > 0 ? table->text : nullptr;
+    // One loop over the openings: their tables' lines stay in the cache (a text uses few names
+    // often), so that the loads of a lookup seldom wait, and split loops would cost more in
+    // their stores and loads of each candidate than they would save.
     for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t at = openings[k];
+      const std::size_t open = openings[k];
       // The next colon: bits of the colons from the one after the opening on, 57 of them at least.
       std::uint64_t next;
-      std::memcpy(&next, reinterpret_cast<const char *>(colons) + (at + 1) / 8, 8);
-      const unsigned shift = (at + 1) % 8;
+      std::memcpy(&next, reinterpret_cast<const char *>(colons) + (open + 1) / 8, 8);
+      const unsigned shift = (open + 1) % 8;
       auto span = static_cast<std::size_t>(std::countr_zero(next >> shift)) + 1;
-      const char *colon = base + at;
+      const char *colon = base + open;
       // No colon among the bits read: a long key, or none, which a byte outside keys soon shows.
       if (span > 64 - shift) [[unlikely]] {
         const char *stop = keyEnd(colon + 1, colon + keyRoom);
@@ -243,23 +278,30 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
       // as three, they mispredict more. The byte read lies inside the margin whatever the span.
       if ((span - 2 >= keyRoom - 2) | (static_cast<signed char>(colon[span - 1]) <= ' '))
         continue;
+      // The record that the name's first slot gives, compared at once: mostly the name's own.
+      const NameSlot first = slots[nametable::hashOf(colon + 1, span) & mask];
+      const auto *slot = reinterpret_cast<const NameRecord *>(text + 8 * std::size_t{first >> 8});
+      if (!startsName(slot->name(), colon + 1, span)) [[unlikely]]
+        slot = first == 0 ? nullptr : findNameOutOfLine(*table, colon + 1, span);
       // Not a key, one without an emoji, or inside a key already replaced.
-      const NameRecord *slot = findName(*table, colon + 1, span);
       Match match = slot ? Match{slot->emoji, slot->tones} : Match{};
       if (!slot) [[unlikely]]
         match = discordTone(*table, colon, span + 1);
       const std::uint16_t emoji = match.emoji;
       if (emoji == noEmoji || colon < p)
         continue;
-      // Runs between keys are mostly short: one fixed-size copy.
-      if (colon - p > 64)
-        copyTo(colon);
-      else
-        copyRun(o, p, static_cast<std::size_t>(colon - p));
+      // Runs between keys are mostly short: fixed-size copies, the last one overshooting.
+      while (colon - p > static_cast<std::ptrdiff_t>(runCopy)) {
+        std::memcpy(o, p, runCopy);
+        o += runCopy;
+        p += runCopy;
+        flushIfFull();
+      }
+      copyRun(o, p, static_cast<std::size_t>(colon - p));
       p = colon + span + 1;
       // A tone only where the run asks for one or a Slack shortcode may follow, which the
       // margin holds whole.
-      static_assert(sinkSlack >= 64 + maxTonedSize && margin >= 64 + slackSize);
+      static_assert(sinkSlack >= runCopy + maxTonedSize && margin >= 64 + slackSize);
       if (match.tones != 0) {
         o += writeOwnTones(o, emoji, match.tones);
       } else if ((tone != 0 || *p == ':') && takesTone(emoji)) {
@@ -267,11 +309,11 @@ const char *emojizeBulk(Emojizer &state, const char *p, const char *end, Sink &o
         o += tonedSequence(emoji, slack > 0 ? static_cast<unsigned>(slack) : tone, o);
         p += slack > 0 ? slackSize : 0;
       } else {
-        // A fixed-size copy: the catalogue's padding and the sink's slack leave room for it.
+        // A fixed-size copy, from where the record placed it: the catalogue's padding and the
+        // sink's slack leave room for it. (A Discord tone has tones of its own, so a record.)
         static_assert(maxKeyedSequenceSize <= 32 && sequencePadding >= 32 && sinkSlack >= 32);
-        const std::string_view sequence = emojiSequence(emoji);
-        std::memcpy(o, sequence.data(), 32);
-        o += sequence.size();
+        std::memcpy(o, sequences + slot->sequenceAt, 32);
+        o += slot->sequenceSize;
       }
       flushIfFull();
     }

@@ -7,7 +7,7 @@
 // them are there, so that output leaves in blocks of at least `blockSize` bytes, the last one
 // perhaps shorter. The buffer holds `blockSize + sinkSlack` bytes: a filter's hot loop may write up
 // to sinkSlack bytes past `size` before it checks whether a block is full.
-inline constexpr std::size_t sinkSlack = 160;
+inline constexpr std::size_t sinkSlack = 192;
 struct Sink {
   char *buffer;
   std::size_t blockSize;

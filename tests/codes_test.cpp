@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/run.h"
 #include "codemap/codes.h"
+#include "codemap/nametable.h"
 #include "codemap/sets.h"
+#include "datafile/datafile.h"
 
 // The shortcode sets and the user's aliases, as a run reads them: the sets that -codes= and
 // EMOJI_CODES choose, what they decide, and the aliases file whatever it holds.
@@ -216,6 +219,40 @@ TEST(Codes, ASetWithoutData) {
   EXPECT_EQ(fromEnvironment.out, "\U0001F3C3\n");
   // -emojize reads the sets that are there: here classic alone.
   EXPECT_EQ(emojized.out, ":pleading_face: \U0001F604\n");
+}
+
+// The build's table of every name holds each record's sequence, which -emojize copies unchecked:
+// the file's are the catalogue's, and one outside it makes the file refused.
+TEST(Codes, TheNamesFileHoldsEachSequence) {
+  char exe[4096];
+  const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(got, 0);
+  std::string path(exe, static_cast<std::size_t>(got));
+  path = path.substr(0, path.rfind('/')) + "/../share/emoji/all.names";
+  std::ifstream in(path, std::ios::binary);
+  std::string file{std::istreambuf_iterator<char>(in), {}};
+  auto *bytes = reinterpret_cast<unsigned char *>(file.data());
+  NameTable table;
+  ASSERT_TRUE(madeNameTable(bytes, file.size(), table)) << path;
+  const char *const first = emojiSequence(0).data();
+  NameRecord *some = nullptr;
+  for (std::size_t i = 0; i <= table.mask; ++i)
+    if (table.slots[i] != 0) {
+      const auto *record =
+          reinterpret_cast<const NameRecord *>(table.text + 8 * std::size_t{table.slots[i] >> 8});
+      const std::string_view sequence(first + record->sequenceAt, record->sequenceSize);
+      EXPECT_EQ(sequence, record->emoji == noEmoji ? "" : emojiSequence(record->emoji))
+          << record->name();
+      if (record->emoji != noEmoji)
+        some = const_cast<NameRecord *>(record);
+    }
+  ASSERT_NE(some, nullptr);
+  for (const auto &[at, size] : {std::pair{-1, 4}, {0, 33}, {1 << 30, 4}}) {
+    some->sequenceAt = at;
+    some->sequenceSize = static_cast<std::uint8_t>(size);
+    datafile::seal(bytes, file.size());
+    EXPECT_FALSE(madeNameTable(bytes, file.size(), table)) << at << " " << size;
+  }
 }
 
 // The names of a committed set table, each with its emoji.
