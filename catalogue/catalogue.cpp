@@ -96,12 +96,31 @@ static_assert([] {
   return true;
 }());
 
-constexpr std::array<std::uint8_t, emojiCount> versions = [] {
-  std::array<std::uint8_t, emojiCount> out{};
-  for (std::size_t i = 0; i < emojiCount; ++i)
-    out[i] = rows[i].version;
+// Each emoji's Emoji version as an index into the few versions there are, five bits an emoji: a
+// byte an emoji would cost some 700 bytes more.
+constexpr unsigned versionBits = 5;
+constexpr std::uint8_t versionMask = (1u << versionBits) - 1;
+struct Versions {
+  std::array<std::uint8_t, 1u << versionBits> values{};
+  std::size_t count = 0;
+  // One spare byte, so that a read of two bytes at the last emoji stays within the array.
+  std::array<std::uint8_t, (emojiCount * versionBits + 7) / 8 + 1> packed{};
+};
+constexpr Versions versions = [] {
+  Versions out;
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    std::size_t v = 0;
+    while (v < out.count && out.values[v] != rows[i].version)
+      ++v;
+    if (v == out.count)
+      out.values[out.count++] = rows[i].version;
+    const std::size_t bit = i * versionBits;
+    out.packed[bit / 8] |= static_cast<std::uint8_t>(v << bit % 8);
+    out.packed[bit / 8 + 1] |= static_cast<std::uint8_t>(v >> (8 - bit % 8));
+  }
   return out;
 }();
+static_assert(versions.count <= std::size(versions.values), "more Emoji versions than five bits");
 
 // Short texts (the names of groups, subgroups and tones, the pairs' sequences and names) one after
 // another in one pool, each found by where it starts and its size.
@@ -424,7 +443,11 @@ constexpr std::size_t wordSigns = [] {
 }();
 static_assert(wordSigns < subgroupCount, "groups.inc must have the subgroup alphanum");
 bool isWordSign(std::size_t i) { return emojiSubgroup(i) == wordSigns; }
-unsigned emojiVersion(std::size_t i) { return versions[i]; }
+unsigned emojiVersion(std::size_t i) {
+  const std::size_t bit = i * versionBits;
+  const unsigned pair = versions.packed[bit / 8] | versions.packed[bit / 8 + 1] << 8;
+  return versions.values[pair >> bit % 8 & versionMask];
+}
 
 bool takesTone(std::size_t i) { return records[i].tone != untoned; }
 bool takesTwoTones(std::size_t i) { return records[i].tone & twoTones; }
