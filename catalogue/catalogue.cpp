@@ -1,5 +1,9 @@
 #include "catalogue.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "codemap/codemap.h"
 #include "codemap/rows.h"
 #include "text/emoji.h"
@@ -444,8 +448,16 @@ constexpr std::size_t wordSigns = [] {
 static_assert(wordSigns < subgroupCount, "groups.inc must have the subgroup alphanum");
 bool isWordSign(std::size_t i) { return emojiSubgroup(i) == wordSigns; }
 unsigned emojiVersion(std::size_t i) {
+  // The two bytes that hold the index, little-endian: in one load on 64-bit targets (a search
+  // reads dozens), byte by byte on 32-bit ones, where ARMv5's unaligned two bytes are a call.
   const std::size_t bit = i * versionBits;
-  const unsigned pair = versions.packed[bit / 8] | versions.packed[bit / 8 + 1] << 8;
+  const std::uint8_t *at = versions.packed.data() + bit / 8;
+  unsigned pair = at[0] | at[1] << 8;
+  if constexpr (sizeof(std::uintptr_t) >= 8 && std::endian::native == std::endian::little) {
+    std::uint16_t word;
+    std::memcpy(&word, at, sizeof word);
+    pair = word;
+  }
   return versions.values[pair >> bit % 8 & versionMask];
 }
 
