@@ -1,5 +1,9 @@
 #include "catalogue.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "codemap/codemap.h"
 #include "codemap/rows.h"
 #include "text/emoji.h"
@@ -96,12 +100,31 @@ static_assert([] {
   return true;
 }());
 
-constexpr std::array<std::uint8_t, emojiCount> versions = [] {
-  std::array<std::uint8_t, emojiCount> out{};
-  for (std::size_t i = 0; i < emojiCount; ++i)
-    out[i] = rows[i].version;
+// Each emoji's Emoji version as an index into the few versions there are, five bits an emoji: a
+// byte an emoji would cost some 700 bytes more.
+constexpr unsigned versionBits = 5;
+constexpr std::uint8_t versionMask = (1u << versionBits) - 1;
+struct Versions {
+  std::array<std::uint8_t, 1u << versionBits> values{};
+  std::size_t count = 0;
+  // One spare byte, so that a read of two bytes at the last emoji stays within the array.
+  std::array<std::uint8_t, (emojiCount * versionBits + 7) / 8 + 1> packed{};
+};
+constexpr Versions versions = [] {
+  Versions out;
+  for (std::size_t i = 0; i < emojiCount; ++i) {
+    std::size_t v = 0;
+    while (v < out.count && out.values[v] != rows[i].version)
+      ++v;
+    if (v == out.count)
+      out.values[out.count++] = rows[i].version;
+    const std::size_t bit = i * versionBits;
+    out.packed[bit / 8] |= static_cast<std::uint8_t>(v << bit % 8);
+    out.packed[bit / 8 + 1] |= static_cast<std::uint8_t>(v >> (8 - bit % 8));
+  }
   return out;
 }();
+static_assert(versions.count <= std::size(versions.values), "more Emoji versions than five bits");
 
 // Short texts (the names of groups, subgroups and tones, the pairs' sequences and names) one after
 // another in one pool, each found by where it starts and its size.
@@ -424,7 +447,19 @@ constexpr std::size_t wordSigns = [] {
 }();
 static_assert(wordSigns < subgroupCount, "groups.inc must have the subgroup alphanum");
 bool isWordSign(std::size_t i) { return emojiSubgroup(i) == wordSigns; }
-unsigned emojiVersion(std::size_t i) { return versions[i]; }
+unsigned emojiVersion(std::size_t i) {
+  // The two bytes that hold the index, little-endian: in one load on 64-bit targets (a search
+  // reads dozens), byte by byte on 32-bit ones, where ARMv5's unaligned two bytes are a call.
+  const std::size_t bit = i * versionBits;
+  const std::uint8_t *at = versions.packed.data() + bit / 8;
+  unsigned pair = at[0] | at[1] << 8;
+  if constexpr (sizeof(std::uintptr_t) >= 8 && std::endian::native == std::endian::little) {
+    std::uint16_t word;
+    std::memcpy(&word, at, sizeof word);
+    pair = word;
+  }
+  return versions.values[pair >> bit % 8 & versionMask];
+}
 
 bool takesTone(std::size_t i) { return records[i].tone != untoned; }
 bool takesTwoTones(std::size_t i) { return records[i].tone & twoTones; }

@@ -8,6 +8,8 @@ set(EMOJI_FLAGS "-march=armv5te -mfloat-abi=soft")
 set(EMOJI_OPTIMIZE -Os)
 # Its boards have one core, so the filters' threads (some 12 KB of code) would never pay.
 set(EMOJI_FILE_THREADS OFF)
+# Link-time optimisation of the code a lookup never runs: some 6 KB of code less.
+set(EMOJI_LTO ON)
 set(EMOJI_QEMU qemu-arm -cpu arm1176)
 set(EMOJI_ELF ELF32 ARM v5TE soft)
 set(EMOJI_DEB_ARCH armel)

@@ -16,6 +16,12 @@ SECTIONS
     */codemap/aliases.cpp.o(.text .text.*)
     */datafile/*.o(.text .text.*)
     */catalogue/*.o(.text .text.*)
+    /* Built with link-time optimisation, the code map's sets, aliases and choices come out of one
+       object with the rest: found by their names. */
+    *.ltrans.o(.text._ZN4sets* .text._ZN7aliases* .text._Z11readAliases* .text._Z12takeVariable*)
+    *.ltrans.o(.text._Z6lookUpRK5Codes* .text._Z12lookUpInSets* .text._Z14lookUpAnywhere*)
+    *.ltrans.o(.text._Z7setData* .text._Z13dataDirectory* .text._Z10setDataDir* .text._Z6choose*)
+    *.ltrans.o(.text._Z15chooseLeniently* .text._Z10sequenceOf* .text._Z12classicEntry*)
     *musl-relro.c.o(.text .text.*)
     *libc.a:*(.text .text.*)
   }

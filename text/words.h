@@ -93,11 +93,12 @@ inline bool oneEdit(std::string_view a, std::string_view b) {
     std::swap(a, b);
   if (b.size() - a.size() > utf8::maxSize)
     return false;
-  std::uint64_t high = 0; // the bytes' high bits, eight at a time
+  std::uint64_t high = 0; // the bytes' high bits, eight at a time where words are 64 bits
   for (std::string_view t : {a, b}) {
     std::size_t i = 0;
-    for (std::uint64_t word; i + 8 <= t.size(); i += 8)
-      std::memcpy(&word, t.data() + i, 8), high |= word;
+    if constexpr (sizeof(std::uintptr_t) >= 8)
+      for (std::uint64_t word; i + 8 <= t.size(); i += 8)
+        std::memcpy(&word, t.data() + i, 8), high |= word;
     for (; i < t.size(); ++i)
       high |= static_cast<unsigned char>(t[i]);
   }
